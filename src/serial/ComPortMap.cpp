@@ -1,3 +1,4 @@
+// The Linux COM number table, and the choice of table for this platform.
 #include "ComPortMap.h"
 
 #include <QByteArray>
@@ -27,12 +28,6 @@ QString LinuxComDevice(int port)
     if (port >= 17 && port <= 32)
         return NumberedDevice("/dev/ttyS", port - 17);
     return {};
-}
-
-QString WindowsComDevice(int port)
-{
-    const QString prefix = port < 10 ? QStringLiteral("COM") : QStringLiteral("\\\\.\\COM");
-    return prefix + QString::number(port);
 }
 
 QString ComDeviceName(int port)
