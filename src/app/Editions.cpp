@@ -1,4 +1,4 @@
-#include "Edition.h"
+#include "Editions.h"
 #include "Identification.h"
 
 namespace {

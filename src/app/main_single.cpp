@@ -1,3 +1,4 @@
+#include "Editions.h"
 #include "Program.h"
 
 int main(int argc, char **argv)

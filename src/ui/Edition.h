@@ -26,5 +26,4 @@ struct Edition {
     bool AboutShowsModelList = true;  // "Support: ..." vs the two description lines
 };
 
-const Edition &MultiModelEdition();
-const Edition &SingleModelEdition();
+// The editions themselves are the programs' (src/app/Editions.h).

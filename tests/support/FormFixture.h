@@ -2,7 +2,7 @@
 // A main window driven by a test against a simulated module: the simulator
 // runs on a pseudo-terminal that COM1 maps to, message boxes are recorded,
 // and the connection dialog is answered as the test says.
-#include "Edition.h"
+#include "Editions.h"
 #include "MainUnit.h"
 #include "ModuleSimulator.h"
 #include "RecordingMessages.h"

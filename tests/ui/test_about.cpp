@@ -1,6 +1,7 @@
 // The About window: what it shows for each state of the main window in both
 // programs, its shape, how it is dismissed, and the JPEG decoding of its pictures.
 #include "AboutVeskora.h"
+#include "Editions.h"
 #include "JpegImage.h"
 #include "MainUnit.h"
 #include "MessageService.h"

@@ -2,7 +2,7 @@
 // the design-time values, tab order, tool bar, menus, status bar and the
 // differences between the two editions.
 #include "ComboIndex.h"
-#include "Edition.h"
+#include "Editions.h"
 #include "MainUnit.h"
 #include "ReceiveListModel.h"
 #include "RecordingMessages.h"
