@@ -104,7 +104,7 @@ TEST(Profiles, WordsCombineAndUnknownWordsAreReported)
     EXPECT_EQ(p.model, "R-2481");
     EXPECT_EQ(p.firmware, "2.10");
     EXPECT_EQ(p.mode, 'R');
-    EXPECT_EQ(p.settings.canSpec, 1);
+    EXPECT_EQ(p.settings.canStandard, 1);
     EXPECT_EQ(p.settings.canBaud, 10);
     EXPECT_EQ(p.settings.pairFlag, '1');
     EXPECT_EQ(p.settings.rs232Baud, 14);

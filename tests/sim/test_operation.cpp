@@ -164,6 +164,61 @@ TEST(Vanish, ProgramSeesTheDeviceGoAway)
     EXPECT_FALSE(module.TrafficRunning());
 }
 
+TEST(BadInput, LinesTheModuleCannotTakeAreCountedByFault)
+{
+    using sim::LineFault;
+    struct Case {
+        const char *profile;
+        QByteArray line; // as sent
+        LineFault fault;
+    } cases[] = {
+        {"config", "#PX\r", LineFault::Unknown},
+        {"config", "hello\r", LineFault::Unknown},
+        {"config", "$P0090B30000\r", LineFault::Malformed}, // no checksum
+        {"config", "$P0090B3000000\r", LineFault::BadChecksum},
+        {"operation", "#PV\r", LineFault::Unknown},       // no settings in operation mode
+        {"operation", "$P0090B30000\r", LineFault::Unknown},
+        {"operation", "t1230\r", LineFault::None},
+        {"config", "#PV\r", LineFault::None},
+    };
+    for (const Case &c : cases) {
+        sim::ModuleSimulator module(sim::ProfileByName(c.profile));
+        ASSERT_TRUE(module.Start());
+        SlavePort port(module.DevicePath());
+        ASSERT_TRUE(port.Write(c.line));
+        ASSERT_TRUE(module.WaitForLines(1, 5s));
+        EXPECT_EQ(module.ReceivedLines().at(0).fault, c.fault) << c.line.constData();
+        const sim::RejectedLines r = module.Rejected();
+        const sim::RejectedLines expected{c.fault == LineFault::Unknown, c.fault == LineFault::Malformed,
+                                          c.fault == LineFault::BadChecksum, 0};
+        EXPECT_EQ(r, expected) << c.line.constData();
+    }
+}
+
+TEST(BadInput, AnOverlongLineIsCountedAndTheModuleGoesOn)
+{
+    sim::ModuleSimulator module(sim::ProfileByName("config"));
+    ASSERT_TRUE(module.Start());
+    SlavePort port(module.DevicePath());
+    // Twice the limit without a CR: the first piece is dropped whole as soon
+    // as it passes the limit; what follows up to the CR (its length depends
+    // on how the reads fell) is one more line, answered "?" unless empty.
+    ASSERT_TRUE(port.Write(QByteArray(2 * sim::MaxLineBytes, 'x') + "\r#PV\r"));
+    const QByteArray version = protocol::WithChecksumLine("!V3.00");
+    QByteArray reply = port.ReadLine();
+    if (reply == "?\r")
+        reply = port.ReadLine();
+    EXPECT_EQ(reply, version);
+    const auto lines = module.ReceivedLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front().fault, sim::LineFault::Overlong);
+    EXPECT_GT(lines.front().bytes.size(), sim::MaxLineBytes);
+    EXPECT_EQ(lines.back().bytes, "#PV\r");
+    EXPECT_EQ(module.Rejected().overlong, 1u);
+    module.ClearReceived();
+    EXPECT_EQ(module.Rejected(), sim::RejectedLines{});
+}
+
 TEST(BadInput, GarbageNeverStopsTheModule)
 {
     for (char mode : {'S', 'R'}) {

@@ -73,7 +73,7 @@ TEST(SettingsWrite, ValuesLandInTheModuleSettings)
     EXPECT_EQ((std::vector<int>{s.rs232Baud, s.dataBit, s.stopBit, s.parity, s.checksum, s.errorResponse}),
               (std::vector<int>{12, 2, 1, 0, 1, 1}));
     EXPECT_EQ((std::vector<int>{s.clockMode, s.bt1, s.bt2, s.bt3}), (std::vector<int>{1, 0x06, 0x07, 0x0F}));
-    EXPECT_EQ((std::vector<int>{s.canSpec, s.canBaud, s.reserved}), (std::vector<int>{0, 10, 2}));
+    EXPECT_EQ((std::vector<int>{s.canStandard, s.canBaud, s.reserved}), (std::vector<int>{0, 10, 2}));
     EXPECT_EQ(s.acceptanceCode, 0x7FFu);
     EXPECT_EQ(s.acceptanceMask, 0x123u);
     EXPECT_EQ(s.txCanId, 0x456u);
@@ -83,31 +83,38 @@ TEST(SettingsWrite, ValuesLandInTheModuleSettings)
 
 TEST(SettingsWrite, MalformedOrUnwelcomeWritesAreRefusedAndChangeNothing)
 {
+    using sim::LineFault;
     const QByteArray rs232 = "$P0090B30000";
     auto checked = [](const QByteArray &text) { return protocol::WithChecksumLine(text); };
-    QByteArray badChecksum = checked(rs232);
-    badChecksum[badChecksum.size() - 2] = badChecksum[badChecksum.size() - 2] == '0' ? '1' : '0';
+    auto wrongSum = [](QByteArray line) {
+        char &digit = line[line.size() - 2];
+        digit = digit == '0' ? '1' : '0';
+        return line;
+    };
+    const QByteArray badChecksum = wrongSum(checked(rs232));
     struct Case {
         const char *profile;
         QByteArray line; // as sent, CR included
         QByteArray reply;
+        LineFault fault; // None: well-formed, refused by the module
     } cases[] = {
-        {"default", badChecksum, "?P0\r"},
-        {"default", rs232 + "\r", "?P0\r"},                   // no checksum
-        {"default", checked("$P0090B3000"), "?P0\r"},         // one data digit short
-        {"default", checked("$P0090B300000"), "?P0\r"},       // one too many
-        {"default", checked("$P0090G30000"), "?P0\r"},        // not hexadecimal
-        {"default", checked("$P0080B30000"), "?P0\r"},        // wrong count
-        {"refuse-writes", checked(rs232), "?P0\r"},
-        {"refuse-writes", checked("$PU090000000"), "?PU\r"},
-        {"refuse-writes", checked("$P115040" + QByteArray(16, '0')), "?P1\r"},
-        {"fw2", checked("$PU090000000"), "?PU\r"},            // no timing group before version 3
-        {"fw1", checked("$P121040" + QByteArray(24, '0') + "0000"), "?P1\r"}, // long form, not pair-capable
-        {"fw2", checked("$P115040" + QByteArray(16, '0')).replace("$P115", "$P116"), "?P1\r"},
-        {"fw2", checked("$P121040" + QByteArray(24, '0') + "2000"), "?P1\r"}, // a flag that is not 0 or 1
-        {"fw1", checked("$P115040" "11230000" "00000000"), "?P1\r"}, // 2.0A field with a digit outside its place
-        {"fw2", checked("$P121040" + QByteArray(16, '0') + "00010456" "0000"), "?P1\r"}, // 2.0A Tx ID likewise
-        {"fw1", checked("$P115140" "0000000a" "00000000"), "?P1\r"}, // lower-case digit
+        {"default", badChecksum, "?P0\r", LineFault::BadChecksum},
+        {"default", rs232 + "\r", "?P0\r", LineFault::Malformed},                   // no checksum
+        {"default", checked("$P0090B3000"), "?P0\r", LineFault::Malformed},         // one data digit short
+        {"default", checked("$P0090B300000"), "?P0\r", LineFault::Malformed},       // one too many
+        {"default", checked("$P0090G30000"), "?P0\r", LineFault::Malformed},        // not hexadecimal
+        {"default", checked("$P0080B30000"), "?P0\r", LineFault::Malformed},        // wrong count
+        {"refuse-writes", checked(rs232), "?P0\r", LineFault::None},
+        {"refuse-writes", checked("$PU090000000"), "?PU\r", LineFault::None},
+        {"refuse-writes", checked("$P115040" + QByteArray(16, '0')), "?P1\r", LineFault::None},
+        {"fw2", checked("$PU090000000"), "?PU\r", LineFault::None},            // no timing group before version 3
+        {"fw1", checked("$P121040" + QByteArray(24, '0') + "0000"), "?P1\r", LineFault::None}, // long form, not pair-capable
+        {"fw2", checked("$P115040" + QByteArray(16, '0')).replace("$P115", "$P116"), "?P1\r", LineFault::Malformed},
+        {"fw2", checked("$P121040" + QByteArray(24, '0') + "2000"), "?P1\r", LineFault::Malformed}, // a flag that is not 0 or 1
+        {"fw2", wrongSum(checked("$P121040" + QByteArray(24, '0') + "0000")), "?P1\r", LineFault::BadChecksum},
+        {"fw1", checked("$P115040" "11230000" "00000000"), "?P1\r", LineFault::Malformed}, // 2.0A field with a digit outside its place
+        {"fw2", checked("$P121040" + QByteArray(16, '0') + "00010456" "0000"), "?P1\r", LineFault::Malformed}, // 2.0A Tx ID likewise
+        {"fw1", checked("$P115140" "0000000a" "00000000"), "?P1\r", LineFault::Malformed}, // lower-case digit
     };
     for (const Case &c : cases) {
         sim::ModuleSimulator module(sim::ProfileByName(c.profile));
@@ -117,6 +124,10 @@ TEST(SettingsWrite, MalformedOrUnwelcomeWritesAreRefusedAndChangeNothing)
         ASSERT_TRUE(port.Write(c.line));
         EXPECT_EQ(port.ReadLine(), c.reply) << c.profile << " " << c.line.constData();
         EXPECT_EQ(port.Ask("#P0") + port.Ask("#P1") + port.Ask("#PU"), before) << c.line.constData();
+        const auto lines = module.ReceivedLines();
+        ASSERT_EQ(lines.size(), 7u);
+        EXPECT_EQ(lines[3].fault, c.fault) << c.line.constData();
+        EXPECT_EQ(module.Rejected().Total(), c.fault == LineFault::None ? 0u : 1u) << c.line.constData();
     }
 }
 

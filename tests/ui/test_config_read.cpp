@@ -61,7 +61,7 @@ TEST(ConfigRead, IdentifierFieldsFollowTheSpecificationRead)
                          Row{1, 0, 0, 0, "00000000", "00000000", "00000001", 8},
                          Row{0, 0, 0, 0, "000", "000", "001", 3}}) {
         sim::Profile p = Module("3.00");
-        p.settings.canSpec = r.standard;
+        p.settings.canStandard = r.standard;
         p.settings.acceptanceCode = r.code;
         p.settings.acceptanceMask = r.mask;
         p.settings.txCanId = r.txId;
@@ -79,13 +79,13 @@ TEST(ConfigRead, IdentifierFieldsFollowTheSpecificationRead)
 TEST(ConfigRead, SecondReadReplacesA20AReadWithEightDigits)
 {
     sim::Profile p = Module("3.00");
-    p.settings.canSpec = 0;
+    p.settings.canStandard = 0;
     p.settings.acceptanceCode = 0x123;
     FormFixture f(MultiModelEdition(), p);
     f.Connect();
     ASSERT_EQ(f.Form->CanCodeEdit->text(), "123");
     f.Form->DisconnectToolButtonClick();
-    p.settings.canSpec = 1;
+    p.settings.canStandard = 1;
     p.settings.acceptanceCode = 0x1ABCDEF0;
     p.settings.acceptanceMask = 0x00000456;
     f.Sim.SetProfile(p);
@@ -278,7 +278,7 @@ TEST(ConfigRules, EndOfCommandDecidesOverTheFixedTxId)
     p.settings.pairFlag = '1';
     p.settings.txCanIdFlag = '1';
     p.settings.endOfCommand = 1;
-    p.settings.canSpec = 0;
+    p.settings.canStandard = 0;
     p.settings.txCanId = 0x5;
     FormFixture f(MultiModelEdition(), p);
     f.Connect();
@@ -308,7 +308,7 @@ TEST(ConfigRules, EndOfCommandDecidesOverTheFixedTxId)
 TEST(ConfigRules, SpecificationSetsWidthAndMaximumOfTheIdentifierFields)
 {
     sim::Profile p = Module("3.00");
-    p.settings.canSpec = 1;
+    p.settings.canStandard = 1;
     p.settings.acceptanceCode = 0x123;
     p.settings.acceptanceMask = 0x1ABCDEF0;
     p.settings.txCanId = 0x5;

@@ -55,7 +55,7 @@ TEST(ConfigWrite, SettingSendsTheThreeGroupsAndReportsSuccess)
 TEST(ConfigWrite, DefaultsOnAModuleWithoutPairConnection)
 {
     sim::Profile p = Module("1.05");
-    p.settings.canSpec = 1;
+    p.settings.canStandard = 1;
     p.settings.canBaud = 7;
     p.settings.dataBit = 1;
     p.settings.acceptanceCode = 0x12345;
@@ -63,14 +63,14 @@ TEST(ConfigWrite, DefaultsOnAModuleWithoutPairConnection)
     c.w().DefaultButton->click();
     EXPECT_EQ(Lines(c.f.Sim), (QList<QByteArray>{kRs232Defaults, ChecksummedLine("$P115040" "0000000000000000")}));
     EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting OK!!!"});
-    EXPECT_EQ(c.f.Sim.Settings().canSpec, 0);
+    EXPECT_EQ(c.f.Sim.Settings().canStandard, 0);
     EXPECT_EQ(c.f.Sim.Settings().acceptanceCode, 0u);
 }
 
 TEST(ConfigWrite, DefaultsWhileTheModuleShows20BWritesThe20AFormAndKeepsTheFieldWidth)
 {
     sim::Profile p = Module("3.00");
-    p.settings.canSpec = 1;
+    p.settings.canStandard = 1;
     p.settings.acceptanceCode = 0x1A2B3C4D;
     p.settings.pairFlag = '1';
     p.settings.endOfCommand = 2;
@@ -107,7 +107,7 @@ TEST(ConfigWrite, AcceptanceCodeGoesOutByTheSpecificationLayout)
     for (const Row &r : {Row{0, "7", "00070000", "7"}, Row{0, "7FF", "07FF0000", "7FF"},
                          Row{1, "1FF", "000001FF", "000001FF"}}) {
         sim::Profile p = Module("1.05");
-        p.settings.canSpec = r.standard;
+        p.settings.canStandard = r.standard;
         Connected c(p);
         c.w().CanCodeEdit->setText(r.typed);
         c.w().SettingButton->click();
@@ -123,7 +123,7 @@ TEST(ConfigWrite, AcceptanceCodeGoesOutByTheSpecificationLayout)
 TEST(ConfigWrite, PairConnectionOffSendsTheLongFormWithTxIdOne)
 {
     sim::Profile p = Module("3.00");
-    p.settings.canSpec = 1;
+    p.settings.canStandard = 1;
     p.settings.acceptanceCode = 0x1A2B3C4D;
     p.settings.acceptanceMask = 0x1FFFFFFF;
     p.settings.txCanId = 0x0ABCDEF0;
@@ -265,7 +265,7 @@ TEST(ConfigWrite, RefusedWritesStillSendEveryGroupAndFail)
 TEST(ConfigWrite, EmptyAcceptanceFieldsPutTheStoredTextBack)
 {
     sim::Profile p = Module("1.05");
-    p.settings.canSpec = 1;
+    p.settings.canStandard = 1;
     p.settings.acceptanceCode = 0x00ABCDEF;
     p.settings.acceptanceMask = 0x00001234;
     {   // an empty code is no failure by itself
@@ -292,7 +292,7 @@ TEST(ConfigWrite, EmptyAcceptanceFieldsPutTheStoredTextBack)
 TEST(ConfigWrite, NegativeButValidAcceptanceValuesAreWrittenAndReportedAsSuccess)
 {
     sim::Profile p = Module("1.05");
-    p.settings.canSpec = 1;
+    p.settings.canStandard = 1;
     p.settings.acceptanceCode = 0x80000000;
     p.settings.acceptanceMask = 0xFFFFFFFF;
     Connected c(p);
@@ -309,7 +309,7 @@ TEST(ConfigWrite, NegativeButValidAcceptanceValuesAreWrittenAndReportedAsSuccess
 TEST(ConfigWrite, EightDigitValueAfterSwitchingTo20AFitsTheThreeDigitSlot)
 {
     sim::Profile p = Module("3.00");
-    p.settings.canSpec = 1;
+    p.settings.canStandard = 1;
     p.settings.acceptanceCode = 0x80000123;
     p.settings.acceptanceMask = 0xFFFFFFFF;
     Connected c(p);
@@ -337,7 +337,7 @@ TEST(ConfigWrite, GroupWithoutASelectionIsNotSentAndTheWriteFails)
     }
     {   // CAN specification code 2
         sim::Profile p = Module("1.05");
-        p.settings.canSpec = 2;
+        p.settings.canStandard = 2;
         Connected c(p);
         ASSERT_EQ(SelectedIndex(c.w().CANSpecificationComboBox), -1);
         c.w().SettingButton->click();

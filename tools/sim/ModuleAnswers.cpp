@@ -1,3 +1,8 @@
+// The simulated module reads and writes the wire format on its own, on
+// purpose: nothing here comes from src/protocol, and no name here is one of
+// its functions. A fault shared by the program and the simulator (a wrong
+// checksum sum, a digit in the wrong place) would otherwise agree with itself
+// and pass every test; written twice, it shows as a disagreement.
 #include "ModuleAnswers.h"
 
 namespace sim {
@@ -6,7 +11,8 @@ namespace {
 
 const char HexDigits[] = "0123456789ABCDEF";
 
-QByteArray Hex(uint32_t value, int width)
+// `value` as `width` upper-case hexadecimal digits.
+QByteArray UpperHex(uint32_t value, int width)
 {
     QByteArray out(width, '0');
     for (int i = width - 1; i >= 0; --i) {
@@ -17,7 +23,7 @@ QByteArray Hex(uint32_t value, int width)
 }
 
 // Value of an upper-case hexadecimal digit, -1 for any other character.
-int HexValue(char c)
+int UpperHexValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -26,19 +32,19 @@ int HexValue(char c)
     return -1;
 }
 
-bool AllHex(const QByteArray &text)
+bool AllUpperHex(const QByteArray &text)
 {
     for (char c : text)
-        if (HexValue(c) < 0)
+        if (UpperHexValue(c) < 0)
             return false;
     return true;
 }
 
-uint32_t HexNumber(const QByteArray &text)
+uint32_t UpperHexNumber(const QByteArray &text)
 {
     uint32_t v = 0;
     for (char c : text)
-        v = (v << 4) | uint32_t(HexValue(c));
+        v = (v << 4) | uint32_t(UpperHexValue(c));
     return v;
 }
 
@@ -46,115 +52,151 @@ bool IsFlag(char c) { return c == '0' || c == '1'; }
 
 QByteArray Line(const QByteArray &text) { return text + '\r'; }
 
-// A write is `prefix` + data of `dataLength` + checksum: the checksum must
-// match and every data character be an upper-case hexadecimal digit.
-bool WellFormedWrite(const QByteArray &line, const char *prefix, int dataLength)
+ModuleAnswer Reply(const QByteArray &line) { return {line, LineFault::None}; }
+ModuleAnswer Refusal(const char *text, LineFault fault = LineFault::None) { return {Line(text), fault}; }
+
+// A 2.0A settings group holds identifiers as three digits in an eight-digit
+// field, 2.0B as eight.
+bool ElevenBitIds(int canStandard) { return canStandard == 0; }
+
+// A write is `prefix` + data of `dataLength` + checksum. Malformed when its
+// length or a data character (upper-case hexadecimal only) is wrong,
+// BadChecksum when the checksum does not match.
+LineFault WriteFault(const QByteArray &line, const char *prefix, int dataLength)
 {
     const QByteArray head(prefix);
     if (line.size() != head.size() + dataLength + 2 || !line.startsWith(head))
-        return false;
+        return LineFault::Malformed;
     const QByteArray body = line.left(head.size() + dataLength);
-    return line.right(2) == LineChecksum(body) && AllHex(body.mid(head.size()));
+    if (line.right(2) != ModuleSum(body))
+        return LineFault::BadChecksum;
+    return AllUpperHex(body.mid(head.size())) ? LineFault::None : LineFault::Malformed;
 }
 
 QByteArray WakeUpReply(const Profile &p, char mode)
 {
-    return WithChecksum(QByteArray("!") + mode + p.firmware);
+    return SummedReply(QByteArray("!") + mode + p.firmware);
+}
+
+QByteArray Rs232GroupReply(const Profile &p)
+{
+    const ModuleSettings &s = p.settings;
+    QByteArray data = "!0" + UpperHex(uint32_t(s.rs232Baud) & 0xFF, 2);
+    for (int v : {s.dataBit, s.stopBit, s.parity, s.checksum, s.errorResponse})
+        data += HexDigits[v & 0xF];
+    return SummedReply(data);
 }
 
 QByteArray CanGroupReply(const Profile &p)
 {
     const ModuleSettings &s = p.settings;
-    const bool std20A = s.canSpec == 0;
+    const bool elevenBit = ElevenBitIds(s.canStandard);
     QByteArray data = "!1";
-    data += HexDigits[s.canSpec & 0xF];
+    data += HexDigits[s.canStandard & 0xF];
     data += HexDigits[s.canBaud & 0xF];
     data += HexDigits[s.reserved & 0xF];
-    if (std20A) {
-        data += "0" + Hex(s.acceptanceCode & 0x7FF, 3) + "0000";
-        data += "0" + Hex(s.acceptanceMask & 0x7FF, 3) + "0000";
+    if (elevenBit) {
+        data += "0" + UpperHex(s.acceptanceCode & 0x7FF, 3) + "0000";
+        data += "0" + UpperHex(s.acceptanceMask & 0x7FF, 3) + "0000";
     } else {
-        data += Hex(s.acceptanceCode, 8) + Hex(s.acceptanceMask, 8);
+        data += UpperHex(s.acceptanceCode, 8) + UpperHex(s.acceptanceMask, 8);
     }
-    if (IsPairCapable(p.firmware)) {
-        data += std20A ? "00000" + Hex(s.txCanId & 0x7FF, 3) : Hex(s.txCanId & 0x1FFFFFFF, 8);
+    if (FirmwareHasPairFields(p.firmware)) {
+        data += elevenBit ? "00000" + UpperHex(s.txCanId & 0x7FF, 3) : UpperHex(s.txCanId & 0x1FFFFFFF, 8);
         data += s.pairFlag;
         data += s.txCanIdFlag;
         data += s.respWithCanIdFlag;
         data += HexDigits[s.endOfCommand & 0xF];
     }
-    return WithChecksum(data);
+    return SummedReply(data);
+}
+
+QByteArray TimingGroupReply(const Profile &p)
+{
+    const ModuleSettings &s = p.settings;
+    return SummedReply("!U" + QByteArray(1, HexDigits[s.clockMode & 0xF]) + UpperHex(uint32_t(s.bt1) & 0xFF, 2) +
+                       UpperHex(uint32_t(s.bt2) & 0xFF, 2) + UpperHex(uint32_t(s.bt3) & 0xFF, 2));
 }
 
 // "$P009" + baud(2) + data, stop, parity, checksum, error response.
-QByteArray WriteRs232(Profile &p, const QByteArray &line)
+ModuleAnswer WriteRs232(Profile &p, const QByteArray &line)
 {
-    if (p.refuseWrites || !WellFormedWrite(line, "$P009", 7))
-        return Line("?P0");
+    if (const LineFault fault = WriteFault(line, "$P009", 7); fault != LineFault::None)
+        return Refusal("?P0", fault);
+    if (p.refuseWrites)
+        return Refusal("?P0");
     ModuleSettings &s = p.settings;
-    s.rs232Baud = int(HexNumber(line.mid(5, 2)));
-    s.dataBit = HexValue(line[7]);
-    s.stopBit = HexValue(line[8]);
-    s.parity = HexValue(line[9]);
-    s.checksum = HexValue(line[10]);
-    s.errorResponse = HexValue(line[11]);
-    return Line("!P0");
+    s.rs232Baud = int(UpperHexNumber(line.mid(5, 2)));
+    s.dataBit = UpperHexValue(line[7]);
+    s.stopBit = UpperHexValue(line[8]);
+    s.parity = UpperHexValue(line[9]);
+    s.checksum = UpperHexValue(line[10]);
+    s.errorResponse = UpperHexValue(line[11]);
+    return Reply(Line("!P0"));
 }
 
 // "$PU09" + clock mode(1) + three registers(2 each).
-QByteArray WriteTiming(Profile &p, const QByteArray &line)
+ModuleAnswer WriteTiming(Profile &p, const QByteArray &line)
 {
-    if (p.refuseWrites || !IsVersion3Firmware(p.firmware) || !WellFormedWrite(line, "$PU09", 7))
-        return Line("?PU");
+    if (const LineFault fault = WriteFault(line, "$PU09", 7); fault != LineFault::None)
+        return Refusal("?PU", fault);
+    if (p.refuseWrites || !FirmwareHasTimingGroup(p.firmware))
+        return Refusal("?PU");
     ModuleSettings &s = p.settings;
-    s.clockMode = HexValue(line[5]);
-    s.bt1 = int(HexNumber(line.mid(6, 2)));
-    s.bt2 = int(HexNumber(line.mid(8, 2)));
-    s.bt3 = int(HexNumber(line.mid(10, 2)));
-    return Line("!PU");
+    s.clockMode = UpperHexValue(line[5]);
+    s.bt1 = int(UpperHexNumber(line.mid(6, 2)));
+    s.bt2 = int(UpperHexNumber(line.mid(8, 2)));
+    s.bt3 = int(UpperHexNumber(line.mid(10, 2)));
+    return Reply(Line("!PU"));
 }
 
-// An identifier field of the CAN group: eight hex digits in 2.0B; in 2.0A
+// An identifier field of the CAN group: eight digits for 2.0B; for 2.0A
 // `lead` zeros, three digits, then zeros to eight characters.
-bool ReadIdField(const QByteArray &field, bool std20A, int lead, uint32_t &value)
+bool ReadIdField(const QByteArray &field, bool elevenBit, int lead, uint32_t &value)
 {
-    if (!std20A) {
-        value = HexNumber(field);
+    if (!elevenBit) {
+        value = UpperHexNumber(field);
         return true;
     }
     for (int i = 0; i < 8; ++i)
         if ((i < lead || i >= lead + 3) && field[i] != '0')
             return false;
-    value = HexNumber(field.mid(lead, 3));
+    value = UpperHexNumber(field.mid(lead, 3));
     return true;
 }
 
-// "$P115" (short) or "$P121" (long, pair-capable firmware only).
-QByteArray WriteCan(Profile &p, const QByteArray &line)
+// The long form's body: hexadecimal fields, then the three flags and the
+// end-of-command digit.
+LineFault LongCanWriteFault(const QByteArray &line)
 {
-    const QByteArray refused = Line("?P1");
-    if (p.refuseWrites)
-        return refused;
+    if (line.size() != 38)
+        return LineFault::Malformed;
+    const QByteArray body = line.left(36);
+    if (line.right(2) != ModuleSum(body))
+        return LineFault::BadChecksum;
+    const bool fieldsOk = AllUpperHex(body.mid(5, 27)) && IsFlag(body[32]) && IsFlag(body[33]) &&
+                          IsFlag(body[34]) && UpperHexValue(body[35]) >= 0;
+    return fieldsOk ? LineFault::None : LineFault::Malformed;
+}
+
+// "$P115" (short) or "$P121" (long, pair-capable firmware only).
+ModuleAnswer WriteCan(Profile &p, const QByteArray &line)
+{
     const bool longForm = line.startsWith("$P121");
-    if (longForm ? !IsPairCapable(p.firmware) || line.size() != 38
-                 : !WellFormedWrite(line, "$P115", 19))
-        return refused;
-    if (longForm) {
-        // Hex fields, then the three flags and the end-of-command digit.
-        const QByteArray body = line.left(36);
-        if (line.right(2) != LineChecksum(body) || !AllHex(body.mid(5, 27)) || !IsFlag(body[32]) ||
-            !IsFlag(body[33]) || !IsFlag(body[34]) || HexValue(body[35]) < 0)
-            return refused;
-    }
-    const bool std20A = line[5] == '0';
+    if (const LineFault fault = longForm ? LongCanWriteFault(line) : WriteFault(line, "$P115", 19);
+        fault != LineFault::None)
+        return Refusal("?P1", fault);
+    const bool elevenBit = line[5] == '0';
     uint32_t code = 0, mask = 0, txId = 0;
-    if (!ReadIdField(line.mid(8, 8), std20A, 1, code) || !ReadIdField(line.mid(16, 8), std20A, 1, mask) ||
-        (longForm && !ReadIdField(line.mid(24, 8), std20A, 5, txId)))
-        return refused;
+    if (!ReadIdField(line.mid(8, 8), elevenBit, 1, code) || !ReadIdField(line.mid(16, 8), elevenBit, 1, mask) ||
+        (longForm && !ReadIdField(line.mid(24, 8), elevenBit, 5, txId)))
+        return Refusal("?P1", LineFault::Malformed);
+    if (p.refuseWrites || (longForm && !FirmwareHasPairFields(p.firmware)))
+        return Refusal("?P1");
     ModuleSettings &s = p.settings;
-    s.canSpec = HexValue(line[5]);
-    s.canBaud = HexValue(line[6]);
-    s.reserved = HexValue(line[7]);
+    s.canStandard = UpperHexValue(line[5]);
+    s.canBaud = UpperHexValue(line[6]);
+    s.reserved = UpperHexValue(line[7]);
     s.acceptanceCode = code;
     s.acceptanceMask = mask;
     if (longForm) {
@@ -162,85 +204,76 @@ QByteArray WriteCan(Profile &p, const QByteArray &line)
         s.pairFlag = line[32];
         s.txCanIdFlag = line[33];
         s.respWithCanIdFlag = line[34];
-        s.endOfCommand = HexValue(line[35]);
+        s.endOfCommand = UpperHexValue(line[35]);
     }
-    return Line("!P1");
+    return Reply(Line("!P1"));
 }
 
-std::optional<QByteArray> AnswerInConfiguration(Profile &p, const QByteArray &line)
+ModuleAnswer AnswerInConfiguration(Profile &p, const QByteArray &line)
 {
-    const ModuleSettings &s = p.settings;
     if (line.isEmpty())
-        return std::nullopt;
+        return {};
     if (line == "#A")
-        return p.refusePlainWakeUp ? Line("?A") : WakeUpReply(p, p.mode);
+        return Reply(p.refusePlainWakeUp ? Line("?A") : WakeUpReply(p, p.mode));
     if (line == "#A64")
-        return WakeUpReply(p, p.mode);
+        return Reply(WakeUpReply(p, p.mode));
     if (line == "#PV")
-        return WithChecksum("!V" + p.firmware);
+        return Reply(SummedReply("!V" + p.firmware));
     if (line == "#PC")
-        return WithChecksum("!C" + p.maker);
+        return Reply(SummedReply("!C" + p.maker));
     if (line == "#PM" || line == "#PMC0")
-        return WithChecksum("!M" + p.model);
+        return Reply(SummedReply("!M" + p.model));
     if (line == "SM1D1")
-        return WithChecksum("!SM1");
-    if (line == "#P0") {
-        QByteArray data = "!0" + Hex(uint32_t(s.rs232Baud) & 0xFF, 2);
-        for (int v : {s.dataBit, s.stopBit, s.parity, s.checksum, s.errorResponse})
-            data += HexDigits[v & 0xF];
-        return WithChecksum(data);
-    }
+        return Reply(SummedReply("!SM1"));
+    if (line == "#P0")
+        return Reply(Rs232GroupReply(p));
     if (line == "#P1")
-        return CanGroupReply(p);
-    if (line == "#PU") {
-        if (!IsVersion3Firmware(p.firmware))
-            return Line("?U");
-        return WithChecksum("!U" + QByteArray(1, HexDigits[s.clockMode & 0xF]) + Hex(uint32_t(s.bt1) & 0xFF, 2) +
-                            Hex(uint32_t(s.bt2) & 0xFF, 2) + Hex(uint32_t(s.bt3) & 0xFF, 2));
-    }
+        return Reply(CanGroupReply(p));
+    if (line == "#PU")
+        return Reply(FirmwareHasTimingGroup(p.firmware) ? TimingGroupReply(p) : Line("?U"));
     if (line.startsWith("$P0"))
         return WriteRs232(p, line);
     if (line.startsWith("$PU"))
         return WriteTiming(p, line);
     if (line.startsWith("$P1"))
         return WriteCan(p, line);
-    return Line("?");
+    return Refusal("?", LineFault::Unknown);
 }
 
-std::optional<QByteArray> AnswerInOperation(Profile &p, const QByteArray &line, const QByteArray &received)
+ModuleAnswer AnswerInOperation(Profile &p, const QByteArray &line, const QByteArray &received)
 {
     if (line == "#A")
-        return p.refusePlainWakeUp ? Line("?A") : WakeUpReply(p, 'R');
+        return Reply(p.refusePlainWakeUp ? Line("?A") : WakeUpReply(p, 'R'));
     if (line == "#A64")
-        return WakeUpReply(p, 'R');
+        return Reply(WakeUpReply(p, 'R'));
     if (line.startsWith('#') || line.startsWith('$'))
-        return std::nullopt;
+        return {std::nullopt, LineFault::Unknown};
     switch (p.onLine) {
     case Profile::OnLine::Ignore:
-        return std::nullopt;
+        return {};
     case Profile::OnLine::Acknowledge:
-        return Line(line.startsWith('T') || line.startsWith('E') ? "Z" : "z");
+        return Reply(Line(line.startsWith('T') || line.startsWith('E') ? "Z" : "z"));
     case Profile::OnLine::Echo:
-        return received;
+        return Reply(received);
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
 
-QByteArray LineChecksum(const QByteArray &text)
+QByteArray ModuleSum(const QByteArray &text)
 {
     unsigned sum = 0;
     for (char c : text)
         sum += static_cast<unsigned char>(c);
-    return Hex(sum & 0xFF, 2);
+    return UpperHex(sum & 0xFF, 2);
 }
 
-QByteArray WithChecksum(const QByteArray &text) { return text + LineChecksum(text) + '\r'; }
+QByteArray SummedReply(const QByteArray &text) { return text + ModuleSum(text) + '\r'; }
 
-bool IsVersion3Firmware(const QByteArray &firmware) { return !(firmware < QByteArray("3")); }
+bool FirmwareHasTimingGroup(const QByteArray &firmware) { return !(firmware < QByteArray("3")); }
 
-bool IsPairCapable(const QByteArray &firmware)
+bool FirmwareHasPairFields(const QByteArray &firmware)
 {
     if (firmware.isEmpty())
         return false;
@@ -248,10 +281,22 @@ bool IsPairCapable(const QByteArray &firmware)
     return (c <= '9' ? c - 48 : c - 55) >= 2;
 }
 
-std::optional<QByteArray> AnswerLine(Profile &profile, const QByteArray &received)
+const char *LineFaultName(LineFault fault)
+{
+    switch (fault) {
+    case LineFault::None: return "taken";
+    case LineFault::Unknown: return "unknown";
+    case LineFault::Malformed: return "malformed";
+    case LineFault::BadChecksum: return "bad checksum";
+    case LineFault::Overlong: return "overlong";
+    }
+    return "?";
+}
+
+ModuleAnswer AnswerLine(Profile &profile, const QByteArray &received)
 {
     if (profile.silent)
-        return std::nullopt;
+        return {};
     // Interpret without the CR and without an LF left over from a CR LF ending.
     QByteArray line = received;
     if (line.endsWith('\r'))

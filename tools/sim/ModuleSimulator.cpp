@@ -24,8 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A line longer than this without a CR is logged as it stands and dropped.
-constexpr int MaxPendingLine = 4096;
 // Lines beyond this many are counted but not kept.
 constexpr size_t MaxLoggedLines = 1000000;
 // Lines that fall due together go out in one write, at most this many.
@@ -58,6 +56,7 @@ struct ModuleSimulator::Impl {
     Profile profile;
     std::vector<ReceivedLine> received;
     size_t receivedCount = 0;
+    RejectedLines rejected;
     std::function<void(const ReceivedLine &, const QByteArray &)> observer;
 
     // The pseudo-terminal. Every write holds writeMu so that lines from the
@@ -119,25 +118,38 @@ struct ModuleSimulator::Impl {
             [[maybe_unused]] auto r = ::write(wakeFd, &one, sizeof one);
     }
 
-    void HandleLine(const QByteArray &line, bool answer)
+    void Count(LineFault fault)
+    {
+        switch (fault) {
+        case LineFault::None: break;
+        case LineFault::Unknown: ++rejected.unknown; break;
+        case LineFault::Malformed: ++rejected.malformed; break;
+        case LineFault::BadChecksum: ++rejected.badChecksum; break;
+        case LineFault::Overlong: ++rejected.overlong; break;
+        }
+    }
+
+    // A complete line is answered; an overlong piece is only logged.
+    void HandleLine(const QByteArray &line, bool complete)
     {
         ReceivedLine rec{Clock::now(), line};
-        std::optional<QByteArray> reply;
+        ModuleAnswer answer;
         std::function<void(const ReceivedLine &, const QByteArray &)> obs;
         {
             std::lock_guard lock(mu);
+            answer = complete ? AnswerLine(profile, line) : ModuleAnswer{std::nullopt, LineFault::Overlong};
+            rec.fault = answer.fault;
             if (received.size() < MaxLoggedLines)
                 received.push_back(rec);
             ++receivedCount;
-            if (answer)
-                reply = AnswerLine(profile, line);
+            Count(answer.fault);
             obs = observer;
         }
         linesCv.notify_all();
-        if (reply)
-            WriteAll(*reply, Clock::now() + std::chrono::seconds(1));
+        if (answer.reply)
+            WriteAll(*answer.reply, Clock::now() + std::chrono::seconds(1));
         if (obs)
-            obs(rec, reply.value_or(QByteArray()));
+            obs(rec, answer.reply.value_or(QByteArray()));
     }
 
     void IoLoop()
@@ -166,7 +178,7 @@ struct ModuleSimulator::Impl {
                         HandleLine(pending.left(cr + 1), true);
                         pending.remove(0, cr + 1);
                     }
-                    if (pending.size() > MaxPendingLine) {
+                    if (pending.size() > MaxLineBytes) {
                         HandleLine(pending, false);
                         pending.clear();
                     }
@@ -387,12 +399,19 @@ void ModuleSimulator::ClearReceived()
     std::lock_guard lock(d->mu);
     d->received.clear();
     d->receivedCount = 0;
+    d->rejected = {};
 }
 
 size_t ModuleSimulator::ReceivedCount() const
 {
     std::lock_guard lock(d->mu);
     return d->receivedCount;
+}
+
+RejectedLines ModuleSimulator::Rejected() const
+{
+    std::lock_guard lock(d->mu);
+    return d->rejected;
 }
 
 bool ModuleSimulator::WaitForLines(size_t count, std::chrono::milliseconds timeout) const

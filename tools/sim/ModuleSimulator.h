@@ -16,7 +16,8 @@ namespace sim {
 
 struct ModuleSettings {
     int rs232Baud = 11, dataBit = 3, stopBit = 0, parity = 0, checksum = 0, errorResponse = 0;
-    int canSpec = 0, canBaud = 4, reserved = 0;
+    int canStandard = 0; // 0 = 2.0A (11-bit identifiers), 1 = 2.0B (29-bit)
+    int canBaud = 4, reserved = 0;
     uint32_t acceptanceCode = 0, acceptanceMask = 0, txCanId = 1;
     char pairFlag = '0', txCanIdFlag = '0', respWithCanIdFlag = '0';
     int endOfCommand = 0;
@@ -59,9 +60,29 @@ constexpr int FloodLineBytes = 22;
 // 921600 bit/s with 10 bits per byte on the line.
 constexpr double FloodBytesPerSecond = 92160.0;
 
+// Why the module could not take a received line.
+enum class LineFault {
+    None,
+    Unknown,     // no command of the present mode
+    Malformed,   // a write of the wrong length or with a wrong character
+    BadChecksum, // a write whose checksum does not match
+    Overlong,    // more than MaxLineBytes without a CR: logged and dropped
+};
+const char *LineFaultName(LineFault fault);
+// A line longer than this without a CR is logged as it stands and dropped.
+constexpr int MaxLineBytes = 4096;
+
+// Lines the module could not take, by fault.
+struct RejectedLines {
+    uint64_t unknown = 0, malformed = 0, badChecksum = 0, overlong = 0;
+    uint64_t Total() const { return unknown + malformed + badChecksum + overlong; }
+    bool operator==(const RejectedLines &) const = default;
+};
+
 struct ReceivedLine {
     std::chrono::steady_clock::time_point at;
     QByteArray bytes; // with its CR
+    LineFault fault = LineFault::None;
 };
 
 class ModuleSimulator {
@@ -115,6 +136,8 @@ public:
 
     // Number of lines received since the last ClearReceived.
     size_t ReceivedCount() const;
+    // Of those, the lines the module could not take, by fault.
+    RejectedLines Rejected() const;
     // Called on the simulator's thread for each received line with the reply
     // sent to it (empty when none). Set before Start.
     void SetLineObserver(std::function<void(const ReceivedLine &, const QByteArray &reply)> observer);

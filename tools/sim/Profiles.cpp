@@ -42,14 +42,14 @@ const std::vector<std::pair<QString, Change>> &Words()
         {"operation", [](Profile &p) { p.mode = 'R'; }},
         {"2.0A",
          [](Profile &p) {
-             p.settings.canSpec = 0;
+             p.settings.canStandard = 0;
              p.settings.acceptanceCode = 0x123;
              p.settings.acceptanceMask = 0x7FF;
              p.settings.txCanId = 0x321;
          }},
         {"2.0B",
          [](Profile &p) {
-             p.settings.canSpec = 1;
+             p.settings.canStandard = 1;
              p.settings.acceptanceCode = 0x1A2B3C4D;
              p.settings.acceptanceMask = 0x1FFFFFFF;
              p.settings.txCanId = 0x0ABCDEF0;
@@ -137,7 +137,7 @@ std::vector<QByteArray> SampleTrafficLines(bool withChecksum)
     };
     std::vector<QByteArray> out;
     for (const char *t : texts)
-        out.push_back(withChecksum ? WithChecksum(t) : QByteArray(t) + '\r');
+        out.push_back(withChecksum ? SummedReply(t) : QByteArray(t) + '\r');
     return out;
 }
 

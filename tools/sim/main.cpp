@@ -167,10 +167,12 @@ int main(int argc, char **argv)
     sim::ModuleSimulator module(profile);
     module.SetLineObserver([](const sim::ReceivedLine &line, const QByteArray &reply) {
         const double t = std::chrono::duration<double>(line.at - ProgramStart).count();
-        if (reply.isEmpty())
-            std::printf("[%10.3f] <- %s\n", t, Visible(line.bytes).constData());
-        else
-            std::printf("[%10.3f] <- %s  -> %s\n", t, Visible(line.bytes).constData(), Visible(reply).constData());
+        QByteArray entry = "<- " + Visible(line.bytes);
+        if (!reply.isEmpty())
+            entry += "  -> " + Visible(reply);
+        if (line.fault != sim::LineFault::None)
+            entry += QByteArray("  (not taken: ") + sim::LineFaultName(line.fault) + ")";
+        std::printf("[%10.3f] %s\n", t, entry.constData());
         std::fflush(stdout);
     });
     if (!module.Start())
@@ -229,5 +231,10 @@ int main(int argc, char **argv)
     }
     module.StopTraffic();
     RemoveLink(link, device);
+    const sim::RejectedLines rejected = module.Rejected();
+    std::printf("veltaro-sim: lines not taken: %llu (unknown %llu, malformed %llu, bad checksum %llu, overlong %llu)\n",
+                (unsigned long long)rejected.Total(), (unsigned long long)rejected.unknown,
+                (unsigned long long)rejected.malformed, (unsigned long long)rejected.badChecksum,
+                (unsigned long long)rejected.overlong);
     return 0;
 }
