@@ -2,6 +2,8 @@
 # Installs what the build needs (Debian 12 packages), then configures and
 # builds. A second run installs nothing and builds only what changed.
 #   scripts/setup.sh [build-dir] [extra cmake options...]
+# VELTARO_SKIP_INSTALL=1 skips the installer (scripts/test.sh --no-install):
+# missing packages are then only listed.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build}
@@ -14,6 +16,10 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core fonts-dejavu-extra
   dbus dbus-x11 at-spi2-core python3-pyatspi
   clang libclang-rt-dev
+  # the command line's CAN checks and the VM rig (kernel, initramfs, QEMU)
+  can-utils qemu-system-x86 linux-image-amd64 busybox-static cpio
+  # the Debian package and its checks, the man page, the icon
+  lintian desktop-file-utils appstream dpkg-dev librsvg2-bin man-db groff-base
 )
 
 missing=()
@@ -23,7 +29,9 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if ((${#missing[@]})); then
+if ((${#missing[@]})) && [ "${VELTARO_SKIP_INSTALL:-0}" = 1 ]; then
+  echo "setup: not installing (VELTARO_SKIP_INSTALL=1); missing: ${missing[*]}" >&2
+elif ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   sudo=""
   if [ "$(id -u)" -ne 0 ]; then

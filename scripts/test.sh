@@ -1,27 +1,38 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test.
-#   scripts/test.sh              the normal build and all tests
-#   scripts/test.sh --sanitize   the same under AddressSanitizer + UBSan
-# The libFuzzer targets are built too (with clang) so that they keep compiling;
-# run them by hand for as long as you like (see README).
+# Sets everything up, builds with warnings as errors, and runs every test.
+#   scripts/test.sh [--sanitize] [--no-install]
+#   --sanitize     the same under AddressSanitizer + UBSan (in build-asan)
+#   --no-install   skip the package installer (scripts/setup.sh): for a
+#                  developer whose machine already has what the build needs
+# The libFuzzer targets are built with clang (in build-fuzz), and each gets a
+# short smoke run (the fuzz_smoke target, a few thousand inputs each); run them
+# longer by hand (see README).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+usage() { sed -n '2,9s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
+
 build=$here/build
-cmake_args=()
-if [ "${1:-}" = "--sanitize" ]; then
-  build=$here/build-asan
-  cmake_args=(-DVELTARO_SANITIZE=ON -DVELTARO_BENCH=OFF)
-  export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-fi
+cmake_args=(-DVELTARO_WERROR=ON)
+for arg in "$@"; do
+  case $arg in
+    --sanitize)
+      build=$here/build-asan
+      cmake_args+=(-DVELTARO_SANITIZE=ON -DVELTARO_BENCH=OFF)
+      export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+      export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+      ;;
+    --no-install) export VELTARO_SKIP_INSTALL=1 ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "test.sh: unknown option $arg" >&2; usage >&2; exit 2 ;;
+  esac
+done
 "$here/scripts/setup.sh" "$build" "${cmake_args[@]}"
 
 fuzz=$here/build-fuzz
-if [ ! -f "$fuzz/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVELTARO_FUZZ=ON -DVELTARO_TESTS=OFF -DVELTARO_BENCH=OFF >/dev/null
-fi
-cmake --build "$fuzz" -j "$(nproc)" --target fuzz_replies fuzz_numberedit
+CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELTARO_FUZZ=ON -DVELTARO_TESTS=OFF -DVELTARO_BENCH=OFF -DVELTARO_WERROR=ON >/dev/null
+cmake --build "$fuzz" -j "$(nproc)" --target fuzz_smoke
 
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300
