@@ -1,4 +1,5 @@
 #pragma once
+// The lines themselves, by example: WireFormat.h.
 // The CAN message line of the Test page: t/T/e/E + identifier + DLC + data.
 #include <QByteArray>
 #include <QString>

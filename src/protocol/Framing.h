@@ -1,4 +1,5 @@
 #pragma once
+// The lines themselves, by example: WireFormat.h.
 // Line framing shared by every command: the two-digit checksum, the value of
 // one hexadecimal digit, and bounds-checked reading of reply positions.
 #include <QByteArray>

@@ -1,4 +1,5 @@
 #pragma once
+// The lines themselves, by example: WireFormat.h.
 // Wake-up and identification replies, the RS-232 baud lists by model, and the
 // firmware tests used throughout.
 #include <QByteArray>

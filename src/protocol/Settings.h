@@ -1,4 +1,5 @@
 #pragma once
+// The lines themselves, by example: WireFormat.h.
 // The three settings groups: reply layouts ("#P0", "#P1", "#PU") and the
 // write commands ("$P009", "$P115"/"$P121", "$PU09"), without checksum/CR.
 #include <QByteArray>
