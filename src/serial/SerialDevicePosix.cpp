@@ -48,47 +48,10 @@ void ApplyRawMode(int fd, const SerialLineSettings &settings)
     (void)tcsetattr(fd, TCSANOW, &t);
 }
 
-// Standard rates go through the portable call when termios2 is refused.
-speed_t StandardSpeed(int32_t baud)
-{
-    switch (baud) {
-    case 50: return B50;
-    case 75: return B75;
-    case 110: return B110;
-    case 134: return B134;
-    case 150: return B150;
-    case 200: return B200;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 1800: return B1800;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return B0;
-    }
-}
-
 void ApplyRate(int fd, int32_t baud)
 {
-    if (baud <= 0)
-        return; // keep the port's rate; never hang the line up with B0
-    if (SetLineRate(fd, baud))
-        return;
-    const speed_t speed = StandardSpeed(baud);
-    termios t {};
-    if (speed == B0 || tcgetattr(fd, &t) != 0)
-        return;
-    cfsetispeed(&t, speed);
-    cfsetospeed(&t, speed);
-    (void)tcsetattr(fd, TCSANOW, &t);
+    if (baud > 0) // keep the port's rate for 0; never hang the line up with B0
+        (void)SetLineRate(fd, baud);
 }
 
 // DTR and RTS inactive; pseudo-terminals refuse this, which is harmless.
