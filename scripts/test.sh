@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets everything up, builds with warnings as errors, and runs every test.
+# Sets everything up, builds (warnings as errors), and runs every test.
 #   scripts/test.sh [--sanitize] [--no-install]
 #   --sanitize     the same under AddressSanitizer + UBSan (in build-asan)
 #   --no-install   skip the package installer (scripts/setup.sh): for a
@@ -13,12 +13,15 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 usage() { sed -n '2,9s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
 
 build=$here/build
+# Warnings fail the normal and the fuzz build. Not the sanitizer build: its
+# instrumentation makes GCC's flow warnings (maybe-uninitialized and the like)
+# report code that is fine.
 cmake_args=(-DVELTARO_WERROR=ON)
 for arg in "$@"; do
   case $arg in
     --sanitize)
       build=$here/build-asan
-      cmake_args+=(-DVELTARO_SANITIZE=ON -DVELTARO_BENCH=OFF)
+      cmake_args=(-DVELTARO_WERROR=OFF -DVELTARO_SANITIZE=ON -DVELTARO_BENCH=OFF)
       export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
       export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
       ;;
