@@ -22,7 +22,7 @@ struct Rate {
     speed_t seen; // what cfgetospeed reads back
 };
 
-void PrintTo(const Rate &r, std::ostream *os) { *os << r.baud << " bit/s, constant 0" << std::oct << r.seen << std::dec; }
+void PrintTo(const Rate &r, std::ostream *os) { *os << r.baud << " baud"; }
 
 class LineRateTest : public ::testing::TestWithParam<Rate> {
 protected:
