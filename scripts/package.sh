@@ -7,15 +7,17 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build-pkg}
 
-# Debian's flags (optimisation, stack protector, fortify, relro). The build
-# type None adds nothing of its own; CPack strips the programs.
+# Debian's flags with every hardening feature (optimisation, stack
+# protector, fortify, relro, bindnow). The build type None adds nothing of
+# its own; CPack strips the programs.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
-export CXXFLAGS LDFLAGS
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None \
+  -DCMAKE_CXX_FLAGS="$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
   -DVELTARO_TESTS=OFF -DVELTARO_BENCH=OFF -DVELTARO_FUZZ=OFF -DVELTARO_SANITIZE=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
-(cd "$build" && cpack --config packaging/CPackConfig.cmake -B "$build/package" >/dev/null)
+(cd "$build" && cpack --config CPackConfig.cmake -B "$build/package" >/dev/null)
 deb=$(ls "$build"/package/veltaro_*.deb)
 echo "$deb"
