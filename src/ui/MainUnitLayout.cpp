@@ -624,9 +624,11 @@ void TMainForm::BuildTestPage()
     right->setSpacing(4);
     page->addLayout(right, 1);
     ReceiveLabel = MakeLabel(TabSheet2, "ReceiveLabel", QStringLiteral("Receive"));
-    ReceiveListBox = new QTableView(TabSheet2);
+    ReceiveListBox = new ReceiveListView(TabSheet2);
     ReceiveListBox->setObjectName(QStringLiteral("ReceiveListBox"));
     ConfigureAsList(ReceiveListBox);
+    // Several entries can be selected, for Ctrl+C.
+    ReceiveListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ReceiveList = new ReceiveListModel(this);
     ReceiveList->setObjectName(QStringLiteral("ReceiveList"));
     ReceiveListBox->setModel(ReceiveList);
