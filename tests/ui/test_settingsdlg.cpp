@@ -445,14 +445,17 @@ bool WaitUntil(const std::function<bool()> &condition)
 
 TEST_F(SettingsDialogTest, MarksAndDeviceLineFollowDevicesPluggedAndPulled)
 {
+    // A link to a pseudo-terminal appears and goes, as udev's by-id links do
+    // when an adapter is plugged and pulled. (A closed pseudo-terminal's own
+    // number may be reused at once by another program, so its path is no
+    // reliable sign of a device gone.)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString link = dir.filePath("by-id-adapter"); // appears and goes, as udev's links do
-    auto pty = std::make_unique<Pty>();
-    const QString ptyPath = pty->Path();
-    ASSERT_FALSE(ptyPath.isEmpty());
+    const QString link = dir.filePath("by-id-adapter");
+    Pty pty;
+    ASSERT_FALSE(pty.Path().isEmpty());
     ScopedEnv com5("VELTARO_COM5", link);
-    ScopedEnv com6("VELTARO_COM6", ptyPath);
+    ScopedEnv com6("VELTARO_COM6", pty.Path());
     Form->ComPort.SetPort(5);
     TSettingsForm dialog(Form.get());
     const auto line = [&] { return dialog.DeviceLabel->toolTip(); };
@@ -462,18 +465,18 @@ TEST_F(SettingsDialogTest, MarksAndDeviceLineFollowDevicesPluggedAndPulled)
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ(dialog.PortComboBox->itemText(i), QStringLiteral("COM%1").arg(i + 1));
     EXPECT_EQ(PortMark(dialog, 5), "");
-    EXPECT_EQ(PortMark(dialog, 6), "COM6 opens " + ptyPath);
+    EXPECT_EQ(PortMark(dialog, 6), "COM6 opens " + pty.Path());
     EXPECT_EQ(line(), link + " does not exist.");
 
-    ASSERT_TRUE(QFile::link(ptyPath, link)); // plugged in
+    ASSERT_TRUE(QFile::link(pty.Path(), link)); // plugged in
     EXPECT_TRUE(WaitUntil([&] { return !PortMark(dialog, 5).isEmpty(); }));
     EXPECT_EQ(PortMark(dialog, 5), "COM5 opens " + link);
-    EXPECT_EQ(line(), "Opens " + link + " (" + ptyPath + ")");
+    EXPECT_EQ(line(), "Opens " + link + " (" + pty.Path() + ")");
 
-    pty.reset(); // the pseudo-terminal goes, the link dangles: both pulled
-    EXPECT_TRUE(WaitUntil([&] { return PortMark(dialog, 6).isEmpty(); }));
+    ASSERT_TRUE(QFile::remove(link)); // pulled
     EXPECT_TRUE(WaitUntil([&] { return PortMark(dialog, 5).isEmpty(); }));
     EXPECT_EQ(line(), link + " does not exist.");
+    EXPECT_EQ(PortMark(dialog, 6), "COM6 opens " + pty.Path());
     EXPECT_EQ(dialog.PortComboBox->currentText(), "COM5");
 }
 
