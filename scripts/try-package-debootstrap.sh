@@ -14,13 +14,13 @@ deb=${1:-$("$here/scripts/package.sh" | tail -n1)}
 mirror=${MIRROR:-http://deb.debian.org/debian}
 root=$(mktemp -d /var/tmp/veltaro-bookworm.XXXXXX)
 cleanup() {
-  [ -n "${sim:-}" ] && kill "$sim" 2>/dev/null
+  if [ -n "${sim:-}" ]; then kill "$sim" 2>/dev/null || true; fi
   # A process that is still leaving can hold a mount for a moment: detach
   # it then (lazily) rather than leave it behind.
   umount -R "$root/dev" 2>/dev/null || umount -R -l "$root/dev" 2>/dev/null || true
   umount "$root/proc" 2>/dev/null || umount -l "$root/proc" 2>/dev/null || true
   if grep -q " $root/" /proc/mounts; then echo "try-package: $root is still mounted; not removed" >&2; return; fi
-  [ -n "${KEEP_ROOT:-}" ] && { echo "root kept in $root"; return; }
+  if [ -n "${KEEP_ROOT:-}" ]; then echo "root kept in $root"; return; fi
   rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
