@@ -1,6 +1,7 @@
-// A receive list of a million entries: memory per entry, the time to add
-// them (as the receive loop does: batched, then shown), and the time Save
-// takes to write them to "Receive.txt".
+// A receive list of a million entries: the cost of one entry (resident
+// bytes and the time to add it, as the receive loop does: batched, then
+// shown), what drawing and hovering one costs, and the time Save takes to
+// write them all to "Receive.txt".
 #include "FormFixture.h"
 #include "ReceiveListModel.h"
 
@@ -72,6 +73,19 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     const double batchAtMillionMs = double(t.nsecsElapsed()) / 1e6;
 
+    // What the view asks of an entry: its row text when drawn, its tool tip
+    // (arrival time, lines, decoded frames) when hovered.
+    constexpr int Probes = 100000;
+    t.restart();
+    qsizetype shownChars = 0;
+    for (int i = 0; i < Probes; ++i)
+        shownChars += f.ReceiveList->data(f.ReceiveList->index(i)).toString().size();
+    const double displayUs = double(t.nsecsElapsed()) / 1e3 / Probes;
+    t.restart();
+    for (int i = 0; i < Probes; ++i)
+        shownChars += f.ReceiveList->data(f.ReceiveList->index(i), Qt::ToolTipRole).toString().size();
+    const double toolTipUs = double(t.nsecsElapsed()) / 1e3 / Probes;
+
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
@@ -82,10 +96,12 @@ int main(int argc, char **argv)
     QDir::setCurrent(previous);
 
     std::printf("%d entries of %d bytes in the receive list\n", f.ReceiveList->Count(), sim::FloodLineBytes);
-    std::printf("  memory: %.1f MB resident more, %.1f bytes per entry\n",
-                double(rss1 - rss0) / 1024.0, double(rss1 - rss0) * 1024.0 / Count);
-    std::printf("  append (added, then shown and scrolled once): %.3f s = %.3f us per entry\n", addS,
-                addS * 1e6 / Count);
+    std::printf("  memory: %.1f MB resident more\n", double(rss1 - rss0) / 1024.0);
+    std::printf("  per entry: %.1f bytes resident (%d of them the line itself), %.3f us to add "
+                "(added, then shown and scrolled once: %.3f s in all)\n",
+                double(rss1 - rss0) * 1024.0 / Count, sim::FloodLineBytes, addS * 1e6 / Count, addS);
+    std::printf("  per entry drawn: %.3f us for its row text; hovered: %.3f us for its tool tip (%lld chars)\n",
+                displayUs, toolTipUs, static_cast<long long>(shownChars));
     std::printf("  view layout and paint after them: %.3f s; showing one more batch of 128 at a million: %.2f ms\n", viewS,
                 batchAtMillionMs);
     std::printf("  Save: %.3f s for %lld bytes (target < 1 s)\n", saveS, static_cast<long long>(fileSize));

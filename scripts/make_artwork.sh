@@ -1,6 +1,7 @@
 #!/bin/bash
 # Draws the program's artwork with ImageMagick: tool bar pictograms, button
-# glyphs, the program icon and the About window's two JPEG pictures.
+# glyphs, the program icon (SVG, rendered with rsvg-convert) and the About
+# window's two JPEG pictures.
 # The generated files are committed, so the build itself needs no ImageMagick;
 # run this again only after changing a drawing.
 set -euo pipefail
@@ -110,24 +111,54 @@ png -size 16x16 xc:none \
     -stroke '#404040' -strokewidth 1.5 -fill none -draw 'polyline 1,10 1,14.5 14,14.5 14,10' \
     PNG32:glyphs/receive.png
 
-# ---- program icon, 64 x 64 --------------------------------------------------
+# ---- program icon -------------------------------------------------------------
 # A converter box: a D-sub serial connector on the left, a round CAN
-# connector on the right, two status lights on top.
-png -size 64x64 xc:none \
-    -stroke '#1c2a3a' -strokewidth 2 -fill '#3f6f9f' -draw 'roundrectangle 10,14 50,50 5,5' \
-    -stroke none -fill '#5b8cbf' -draw 'roundrectangle 12,16 48,24 3,3' \
-    -fill '#30d050' -draw 'circle 37,20 39,20' -fill '#f0a020' -draw 'circle 44,20 46,20' \
-    -stroke '#202020' -strokewidth 1 -fill '#c0c4c8' -draw 'polygon 2,26 12,28 12,44 2,46' \
-    -fill '#303030' -draw 'polygon 4,29 10,30 10,42 4,43' \
-    -stroke none -fill '#e0c060' \
-    -draw 'circle 7,32 7.8,32' -draw 'circle 7,36 7.8,36' -draw 'circle 7,40 7.8,40' \
-    -stroke '#202020' -strokewidth 1 -fill '#c0c4c8' -draw 'circle 55,36 55,28.5' \
-    -fill '#303030' -draw 'circle 55,36 55,31' \
-    -stroke none -fill '#e0c060' -draw 'circle 53.5,34.5 54.3,34.5' -draw 'circle 56.5,37.5 57.3,37.5' \
-    -draw 'circle 56.5,34.5 57.3,34.5' -draw 'circle 53.5,37.5 54.3,37.5' \
-    -stroke '#e8eef4' -strokewidth 2 -fill none -draw 'line 20,37 38,37' \
-    -stroke none -fill '#e8eef4' -draw 'polygon 40,37 35,32 35,42' -draw 'polygon 18,37 23,32 23,42' \
-    PNG32:icon.png
+# connector on the right, two status lights on top. Drawn once as SVG on a
+# 64 x 64 grid (the scalable icon); every PNG size is rendered from it.
+icons=../../../packaging/icons
+mkdir -p "$icons"
+cat >"$icons/veltaro.svg" <<'SVG'
+<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">
+  <title>Veltaro</title>
+  <g id="box">
+    <rect x="10" y="14" width="40" height="36" rx="5" fill="#3f6f9f" stroke="#1c2a3a" stroke-width="2"/>
+    <rect x="12" y="16" width="36" height="8" rx="3" fill="#5b8cbf"/>
+    <circle cx="37" cy="20" r="2" fill="#30d050"/>
+    <circle cx="44" cy="20" r="2" fill="#f0a020"/>
+  </g>
+  <g id="d-sub" stroke="#202020" stroke-width="1">
+    <polygon points="2,26 12,28 12,44 2,46" fill="#c0c4c8"/>
+    <polygon points="4,29 10,30 10,42 4,43" fill="#303030"/>
+    <g fill="#e0c060" stroke="none">
+      <circle cx="7" cy="32" r="1"/>
+      <circle cx="7" cy="36" r="1"/>
+      <circle cx="7" cy="40" r="1"/>
+    </g>
+  </g>
+  <g id="can" stroke="#202020" stroke-width="1">
+    <circle cx="55" cy="36" r="7.5" fill="#c0c4c8"/>
+    <circle cx="55" cy="36" r="5" fill="#303030"/>
+    <g fill="#e0c060" stroke="none">
+      <circle cx="53.5" cy="34.5" r="0.9"/>
+      <circle cx="56.5" cy="34.5" r="0.9"/>
+      <circle cx="53.5" cy="37.5" r="0.9"/>
+      <circle cx="56.5" cy="37.5" r="0.9"/>
+    </g>
+  </g>
+  <g id="arrows" fill="#e8eef4">
+    <line x1="20" y1="37" x2="38" y2="37" stroke="#e8eef4" stroke-width="2"/>
+    <polygon points="40,37 35,32 35,42"/>
+    <polygon points="18,37 23,32 23,42"/>
+  </g>
+</svg>
+SVG
+# rsvg-convert writes no time stamps: a rerun gives the same bytes.
+for size in 48 64 128 256; do
+  mkdir -p "$icons/${size}x${size}"
+  rsvg-convert -w "$size" -h "$size" -o "$icons/${size}x${size}/veltaro.png" "$icons/veltaro.svg"
+done
+cp "$icons/64x64/veltaro.png" icon.png # the window icon
 
 # ---- About pictures (JPEG/JFIF) ---------------------------------------------
 jpg() { convert "${@:1:$#-1}" -strip -sampling-factor 1x1 -quality 92 "${!#}"; }

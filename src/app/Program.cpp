@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "AboutVeskora.h"
+#include "CommandLine.h"
 #include "MainUnit.h"
 #include "MessageService.h"
 #include "Resources.h"
@@ -10,6 +11,9 @@
 
 int RunProgram(const Edition &edition, int argc, char **argv)
 {
+    // Before QApplication: --help and --version need no display.
+    if (const int status = AnswerCommandLine(edition, argc, argv); status >= 0)
+        return status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(edition.Caption);
     InitVeltaroResources();

@@ -98,6 +98,10 @@ QGroupBox *MakeGroup(QWidget *parent, const char *name, const QString &caption)
 {
     auto *group = new QGroupBox(caption, parent);
     group->setObjectName(QLatin1String(name));
+    // Without a name of its own, a group inside another group is announced
+    // by the outer group's title (the name assistive tools give any control
+    // that has no caption label), not by its own.
+    group->setAccessibleName(caption);
     return group;
 }
 
@@ -425,6 +429,8 @@ void TMainForm::BuildSettingsPage()
     ChkBox_TxCANID = MakeCheck(CANGroupBox, "ChkBox_TxCANID", QString());
     ChkBox_TxCANID->hide();
     Label31 = MakeLabel(CANGroupBox, "Label31", QStringLiteral("Fixed Tx CAN ID"));
+    // Its caption is the label beside it (the label names the field after it).
+    ChkBox_TxCANID->setAccessibleName(Label31->text());
     auto *txIdCaption = new QHBoxLayout;
     txIdCaption->setSpacing(2);
     txIdCaption->addWidget(ChkBox_TxCANID);
@@ -618,9 +624,11 @@ void TMainForm::BuildTestPage()
     right->setSpacing(4);
     page->addLayout(right, 1);
     ReceiveLabel = MakeLabel(TabSheet2, "ReceiveLabel", QStringLiteral("Receive"));
-    ReceiveListBox = new QTableView(TabSheet2);
+    ReceiveListBox = new ReceiveListView(TabSheet2);
     ReceiveListBox->setObjectName(QStringLiteral("ReceiveListBox"));
     ConfigureAsList(ReceiveListBox);
+    // Several entries can be selected, for Ctrl+C.
+    ReceiveListBox->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ReceiveList = new ReceiveListModel(this);
     ReceiveList->setObjectName(QStringLiteral("ReceiveList"));
     ReceiveListBox->setModel(ReceiveList);

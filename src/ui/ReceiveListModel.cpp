@@ -1,7 +1,90 @@
 #include "ReceiveListModel.h"
 
+#include "CanFrame.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <iterator>
+
+namespace {
+
+constexpr char CR = '\r';
+
+// Appends byte `b` as it reads on screen: Latin-1, or the name of a control
+// character in angle brackets.
+void AppendVisible(QString &text, unsigned char b)
+{
+    static const char *const names[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+                                          "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+                                          "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+                                          "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    if (b < 0x20) {
+        text.append(u'<').append(QLatin1String(names[b])).append(u'>');
+    } else if (b == 0x7F) {
+        text.append(QLatin1String("<DEL>"));
+    } else if (b >= 0x80 && b < 0xA0) {
+        // C1 control codes: no glyph in Latin-1 either.
+        text.append(QStringLiteral("<%1>").arg(int(b), 2, 16, QChar(u'0')).toUpper());
+    } else {
+        text.append(QChar(char16_t(b))); // Latin-1
+    }
+}
+
+// The entry without the CR that ends it.
+QByteArray WithoutClosingCr(const QByteArray &entry)
+{
+    return entry.endsWith(CR) ? entry.first(entry.size() - 1) : entry;
+}
+
+QString Hex(uint32_t value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QChar(u'0')).toUpper();
+}
+
+// "standard data frame, ID 123, DLC 2, data AA BB"
+QString DescribeFrame(const protocol::CanFrame &frame)
+{
+    QString text = QStringLiteral("%1 %2 frame, ID %3, DLC %4")
+                       .arg(frame.extended ? QStringLiteral("extended") : QStringLiteral("standard"),
+                            frame.remote ? QStringLiteral("remote") : QStringLiteral("data"),
+                            Hex(frame.id, frame.extended ? 8 : 3))
+                       .arg(frame.dlc);
+    if (!frame.remote && frame.dlc > 0) {
+        text += QStringLiteral(", data");
+        for (int i = 0; i < frame.dlc; ++i)
+            text += u' ' + Hex(frame.data[size_t(i)], 2);
+    }
+    return text;
+}
+
+// The frame a received line carries, with or without the checksum that
+// checksum mode adds; empty when the line is no CAN message line.
+QString DecodeLine(const QByteArray &line)
+{
+    const protocol::ParsedCanLine plain = protocol::ParseCanMessageLine(line, false);
+    if (plain.error == protocol::CanLineError::None)
+        return DescribeFrame(plain.frame);
+    const protocol::ParsedCanLine checked = protocol::ParseCanMessageLine(line, true);
+    if (checked.error == protocol::CanLineError::None)
+        return DescribeFrame(checked.frame) + QStringLiteral(", checksum correct");
+    return {};
+}
+
+QString VisibleLine(const QByteArray &line)
+{
+    QString text;
+    text.reserve(line.size());
+    for (char c : line)
+        AppendVisible(text, static_cast<unsigned char>(c));
+    return text;
+}
+
+} // namespace
 
 ReceiveListModel::ReceiveListModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -18,6 +101,8 @@ QVariant ReceiveListModel::data(const QModelIndex &index, int role) const
         return DisplayText(Entry(index.row()));
     if (role == Qt::EditRole)
         return Entry(index.row());
+    if (role == Qt::ToolTipRole) // rich text, so that module text is never read as markup
+        return QStringLiteral("<pre>%1</pre>").arg(ToolTipText(index.row()).toHtmlEscaped());
     return {};
 }
 
@@ -25,6 +110,7 @@ void ReceiveListModel::Add(const QByteArray &entry)
 {
     // std::vector grows geometrically: appending stays amortised O(1).
     FEntries.push_back(entry);
+    FArrivalMs.push_back(QDateTime::currentMSecsSinceEpoch());
 }
 
 bool ReceiveListModel::Flush()
@@ -45,6 +131,7 @@ void ReceiveListModel::Append(const QByteArray &entry)
 
 void ReceiveListModel::Append(std::vector<QByteArray> &&entries)
 {
+    FArrivalMs.insert(FArrivalMs.end(), entries.size(), QDateTime::currentMSecsSinceEpoch());
     FEntries.insert(FEntries.end(), std::make_move_iterator(entries.begin()),
                     std::make_move_iterator(entries.end()));
     entries.clear();
@@ -55,6 +142,7 @@ void ReceiveListModel::Clear()
 {
     beginResetModel();
     std::vector<QByteArray>().swap(FEntries);
+    std::deque<qint64>().swap(FArrivalMs);
     FShown = 0;
     endResetModel();
 }
@@ -75,28 +163,68 @@ QByteArray ReceiveListModel::SaveImage() const
 
 QString ReceiveListModel::DisplayText(const QByteArray &entry)
 {
-    static const char *const names[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
-                                          "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
-                                          "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
-                                          "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    const QByteArray shown = WithoutClosingCr(entry);
     QString text;
-    text.reserve(std::min<qsizetype>(entry.size(), MaxShownCharacters) + 8);
-    for (char c : entry) {
+    text.reserve(std::min<qsizetype>(shown.size(), MaxShownCharacters) + 8);
+    for (char c : shown) {
         if (text.size() >= MaxShownCharacters) {
             text.append(QChar(0x2026)); // the rest of a very long entry is not drawn
             break;
         }
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20) {
-            text.append(u'<').append(QLatin1String(names[b])).append(u'>');
-        } else if (b == 0x7F) {
-            text.append(QLatin1String("<DEL>"));
-        } else if (b >= 0x80 && b < 0xA0) {
-            // C1 control codes: no glyph in Latin-1 either.
-            text.append(QStringLiteral("<%1>").arg(int(b), 2, 16, QChar(u'0')).toUpper());
-        } else {
-            text.append(QChar(char16_t(b))); // Latin-1
-        }
+        AppendVisible(text, static_cast<unsigned char>(c));
     }
     return text;
+}
+
+QStringList ReceiveListModel::EntryLines(const QByteArray &entry)
+{
+    QStringList lines;
+    for (const QByteArray &line : WithoutClosingCr(entry).split(CR))
+        lines << VisibleLine(line);
+    return lines;
+}
+
+QString ReceiveListModel::CopyText(const QModelIndexList &rows) const
+{
+    std::vector<int> sorted;
+    for (const QModelIndex &index : rows)
+        if (index.isValid() && index.row() < Count())
+            sorted.push_back(index.row());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QString text;
+    for (int row : sorted)
+        text += EntryLines(Entry(row)).join(u'\n') + u'\n';
+    return text;
+}
+
+QString ReceiveListModel::ToolTipText(int row) const
+{
+    const QString when =
+        QDateTime::fromMSecsSinceEpoch(ArrivalMs(row)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    QStringList out{QStringLiteral("Received %1").arg(when)};
+    const QList<QByteArray> lines = WithoutClosingCr(Entry(row)).split(CR);
+    const qsizetype shown = std::min(lines.size(), MaxToolTipLines);
+    for (qsizetype i = 0; i < shown; ++i) {
+        out << VisibleLine(lines[i]);
+        const QString frame = DecodeLine(lines[i]);
+        if (!frame.isEmpty())
+            out << QStringLiteral("    ") + frame;
+    }
+    if (lines.size() > shown)
+        out << QStringLiteral("... %1 more lines (Ctrl+C copies them all)").arg(lines.size() - shown);
+    return out.join(u'\n');
+}
+
+void ReceiveListView::keyPressEvent(QKeyEvent *event)
+{
+    const auto *list = qobject_cast<const ReceiveListModel *>(model());
+    if (list && event->matches(QKeySequence::Copy)) {
+        const QString text = list->CopyText(selectionModel()->selectedRows());
+        if (!text.isEmpty())
+            QApplication::clipboard()->setText(text);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The entries of the Test page's receive list: every piece of text read from
-// the module while listing is on, byte for byte. The view shows them as
-// Latin-1 with control characters made visible; the entries themselves are
-// never altered (Save writes them back unchanged).
+// the module while listing is on, byte for byte, with the host time it
+// arrived. The view shows them as Latin-1 with control characters made
+// visible; the entries themselves are never altered (Save writes them back
+// unchanged).
 //
 // Entries can be added without telling the view at once (Add) and shown
 // together later (Flush): at thousands of lines a second one row insertion
@@ -10,7 +11,10 @@
 // SaveImage always include every entry added, shown or not.
 #include <QAbstractListModel>
 #include <QByteArray>
+#include <QModelIndexList>
 #include <QString>
+#include <QTableView>
+#include <deque>
 #include <vector>
 
 class ReceiveListModel : public QAbstractListModel {
@@ -19,6 +23,8 @@ public:
     explicit ReceiveListModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    // DisplayRole: the entry on one line; ToolTipRole: ToolTipText as rich
+    // text; EditRole: the entry's bytes.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     // Adds one entry at the end and shows it (with any not yet shown).
@@ -36,18 +42,45 @@ public:
     int Count() const { return static_cast<int>(FEntries.size()); }
     const QByteArray &Entry(int row) const { return FEntries[static_cast<size_t>(row)]; }
     const std::vector<QByteArray> &Entries() const { return FEntries; }
+    // When the entry arrived: milliseconds since the epoch, host clock.
+    qint64 ArrivalMs(int row) const { return FArrivalMs[static_cast<size_t>(row)]; }
 
     // Every entry followed by CR LF: the contents of a saved list.
     QByteArray SaveImage() const;
 
-    // How an entry reads on screen: Latin-1, with each control character
-    // shown by its name in angle brackets ("<CR>", "<NUL>", "<DEL>", C1 codes
-    // as "<9B>"), plain ASCII so every font can draw it. Very long entries
-    // are cut after MaxShownCharacters with an ellipsis (on screen only).
+    // The entries of `rows` (any order, each once) as text in list order:
+    // EntryLines of each, one text line per line.
+    QString CopyText(const QModelIndexList &rows) const;
+    // The arrival time, every line of the entry, and under each CAN message
+    // line the frame it carries.
+    QString ToolTipText(int row) const;
+
+    // How an entry reads on screen: Latin-1, the CR that ends it not shown,
+    // every other control character by its name in angle brackets ("<CR>",
+    // "<NUL>", "<DEL>", C1 codes as "<9B>"), plain ASCII so every font can
+    // draw it. Very long entries are cut after MaxShownCharacters with an
+    // ellipsis (on screen only).
     static QString DisplayText(const QByteArray &entry);
     static constexpr qsizetype MaxShownCharacters = 300;
+    // The lines of an entry (split at each CR, the one that ends the entry
+    // closing the last line), other control characters shown as in DisplayText.
+    static QStringList EntryLines(const QByteArray &entry);
+    // The most lines of one entry a tool tip lists.
+    static constexpr qsizetype MaxToolTipLines = 200;
 
 private:
     std::vector<QByteArray> FEntries;
-    size_t FShown = 0; // rows the view has been told of
+    std::deque<qint64> FArrivalMs;  // parallel to FEntries; grows without copying
+    size_t FShown = 0;              // rows the view has been told of
+};
+
+// The receive list's view: a one-column list whose Ctrl+C copies the
+// selected entries as text.
+class ReceiveListView : public QTableView {
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };

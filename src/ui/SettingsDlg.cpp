@@ -21,8 +21,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSerialPortInfo>
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,17 +55,9 @@ QString CanonicalDevice(const QString &path)
     return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
-// What the device that COM number `port` opens is, in one line.
-QString DescribeDevice(int port)
+// "Opens <device> (<where a link leads>): <what the system calls it>".
+QString OpensLine(const QString &device)
 {
-    if (port < 1)
-        return QStringLiteral("No such COM port: connecting will fail.");
-    const QString device = ComDeviceName(port);
-    if (device.isEmpty())
-        return QStringLiteral("COM%1 names no device.").arg(port);
-    if (!QFileInfo::exists(device))
-        return QStringLiteral("%1 does not exist.").arg(device);
-
     const QString canonical = CanonicalDevice(device);
     QString description;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
@@ -81,6 +79,83 @@ QString DescribeDevice(int port)
     return text;
 }
 
+// A failed open whose reason the device line already gives.
+bool ShownByPresence(TOpenFailure reason, DevicePresence presence)
+{
+    return (reason == TOpenFailure::Absent && presence == DevicePresence::Absent)
+           || (reason == TOpenFailure::PermissionDenied && presence == DevicePresence::NoPermission);
+}
+
+// What the device that COM number `port` opens is; a second line when the
+// user may not open it, and one on why the last open of it failed.
+QString DescribeDevice(int port, const TOpenError &lastOpen)
+{
+    if (port < 1)
+        return QStringLiteral("No such COM port: connecting will fail.");
+    const QString device = ComDeviceName(port);
+    if (device.isEmpty())
+        return QStringLiteral("COM%1 names no device.").arg(port);
+
+    const DevicePresence presence = ProbeDevice(device);
+    QStringList lines;
+    if (presence == DevicePresence::Absent)
+        lines << QStringLiteral("%1 does not exist.").arg(device);
+    else
+        lines << OpensLine(device);
+    if (presence == DevicePresence::NoPermission)
+        lines << QStringLiteral("You may not open it: ")
+                     + OpenFailureText({TOpenFailure::PermissionDenied, EACCES, device});
+    if (lastOpen.Reason != TOpenFailure::None && lastOpen.Device == device
+        && !ShownByPresence(lastOpen.Reason, presence))
+        lines << QStringLiteral("Last open failed: ") + OpenFailureText(lastOpen);
+    return lines.join(u'\n');
+}
+
+// `text` broken into lines that fit `width` pixels; a word wider than a line
+// (a long device path) is shortened in the middle.
+QString WrapToWidth(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QStringList out;
+    for (const QString &paragraph : text.split(u'\n')) {
+        QString line;
+        for (QString word : paragraph.split(u' ')) {
+            if (metrics.horizontalAdvance(word) > width)
+                word = metrics.elidedText(word, Qt::ElideMiddle, width);
+            const QString longer = line.isEmpty() ? word : line + u' ' + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+                out << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        out << line;
+    }
+    return out.join(u'\n');
+}
+
+// The mark of a present device in the COM list: a green dot when the user
+// may open it, an amber one when not.
+QIcon PresenceIcon(DevicePresence presence)
+{
+    const QColor color = presence == DevicePresence::Present ? QColor(0x2c, 0xa0, 0x2c) : QColor(0xe0, 0x90, 0x10);
+    QPixmap dot(12, 12);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(color.darker(150));
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    return QIcon(dot);
+}
+
+QString PresenceTip(int port, const QString &device, DevicePresence presence)
+{
+    if (presence == DevicePresence::NoPermission)
+        return QStringLiteral("COM%1 opens %2, which you may not open").arg(port).arg(device);
+    return QStringLiteral("COM%1 opens %2").arg(port).arg(device);
+}
+
 // A label that is the caption of `field`.
 QLabel *MakeCaption(const char *name, const QString &text, QWidget *field)
 {
@@ -91,10 +166,30 @@ QLabel *MakeCaption(const char *name, const QString &text, QWidget *field)
 
 } // namespace
 
+DevicePresence ProbeDevice(const QString &device)
+{
+    const QByteArray path = QFile::encodeName(device);
+    struct stat st {};
+    if (device.isEmpty() || ::stat(path.constData(), &st) != 0)
+        return DevicePresence::Absent;
+    if (::access(path.constData(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        return DevicePresence::NoPermission;
+    return DevicePresence::Present;
+}
+
 TSettingsForm::TSettingsForm(TMainForm *owner) : QDialog(owner), FOwner(owner)
 {
     Build();
     FormCreate();
+    RefreshDevices();
+    // Polled rather than watched: a watch on /dev misses devices in its
+    // subdirectories (by-id links, /dev/pts), paths elsewhere and group or
+    // mode changes that udev makes after creating a node; 32 stat calls a
+    // second while the dialog is open cost nothing.
+    DeviceWatch = new QTimer(this);
+    DeviceWatch->setInterval(DeviceWatchMs);
+    connect(DeviceWatch, &QTimer::timeout, this, [this] { Guarded([this] { RefreshDevices(); }); });
+    DeviceWatch->start();
 }
 
 void TSettingsForm::Build()
@@ -229,9 +324,39 @@ void TSettingsForm::closeEvent(QCloseEvent *event)
 
 void TSettingsForm::UpdateDeviceLabel()
 {
-    const QString text = DescribeDevice(SelectedIndex(PortComboBox) + 1);
+    const QString text = DescribeDevice(SelectedIndex(PortComboBox) + 1, FOwner->ComPort.LastOpenError());
     // Device paths can be long: show what fits, the whole text as tip.
-    DeviceLabel->setText(DeviceLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, kDeviceLabelWidth));
+    DeviceLabel->setText(WrapToWidth(text, DeviceLabel->fontMetrics(), kDeviceLabelWidth));
     DeviceLabel->setToolTip(text);
     PortComboBox->setAccessibleDescription(text);
+}
+
+void TSettingsForm::RefreshDevices()
+{
+    std::vector<DevicePresence> now;
+    now.reserve(kPortCount);
+    for (int port = 1; port <= kPortCount; ++port)
+        now.push_back(ProbeDevice(ComDeviceName(port)));
+    if (now == FPresence)
+        return;
+    FPresence = std::move(now);
+    MarkPresentPorts();
+    UpdateDeviceLabel();
+}
+
+void TSettingsForm::MarkPresentPorts()
+{
+    for (int i = 0; i < kPortCount; ++i) {
+        const DevicePresence presence = FPresence[size_t(i)];
+        if (presence == DevicePresence::Absent) {
+            PortComboBox->setItemIcon(i, QIcon());
+            PortComboBox->setItemData(i, QVariant(), Qt::ToolTipRole);
+            PortComboBox->setItemData(i, QVariant(), Qt::AccessibleDescriptionRole);
+            continue;
+        }
+        const QString tip = PresenceTip(i + 1, ComDeviceName(i + 1), presence);
+        PortComboBox->setItemIcon(i, PresenceIcon(presence));
+        PortComboBox->setItemData(i, tip, Qt::ToolTipRole);
+        PortComboBox->setItemData(i, tip, Qt::AccessibleDescriptionRole);
+    }
 }

@@ -1,8 +1,13 @@
+// This is the connection dialog: TSettingsForm, shown modally before every
+// connect (port, module baud rate, timeout, pair-connection test). Ok writes
+// into the main window's ComPort and raises its connect request. Under the
+// port list it tells, without opening anything, which device the chosen COM
+// number opens, whether the user may open it and why the last open failed;
+// the list marks the numbers whose device is present.
 #pragma once
-// TSettingsForm: the modal connection settings dialog (port, module baud
-// rate, timeout, pair-connection test). Ok writes into the main window's
-// ComPort and raises its connect request.
 #include <QDialog>
+#include <QString>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -10,7 +15,13 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class TMainForm;
+
+// What a device path is to this user, found with stat and access (an open
+// would raise DTR on many adapters).
+enum class DevicePresence { Absent, Present, NoPermission };
+DevicePresence ProbeDevice(const QString &device);
 
 class TSettingsForm : public QDialog {
     Q_OBJECT
@@ -29,6 +40,10 @@ public:
     QLabel *DeviceLabel = nullptr;  // which device the chosen COM number opens
     QPushButton *OkButton = nullptr;
     QPushButton *CancelButton = nullptr;
+    QTimer *DeviceWatch = nullptr;  // looks at the devices again while open
+
+    // How often the dialog looks for devices plugged in or pulled.
+    static constexpr int DeviceWatchMs = 1000;
 
     void FormCreate();
     void OkButtonClick();
@@ -41,5 +56,9 @@ protected:
 private:
     void Build();
     void UpdateDeviceLabel();
+    // Probes every COM number's device; marks and device line follow a change.
+    void RefreshDevices();
+    void MarkPresentPorts();
     TMainForm *FOwner;
+    std::vector<DevicePresence> FPresence; // per COM number, index 0 = COM1
 };

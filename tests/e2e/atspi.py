@@ -78,6 +78,24 @@ def main():
         press(find(app, "push button", "Auto"))
         time.sleep(float(sys.argv[3]))
         press(find(app, "push button", "Stop"))
+    elif command == "names":
+        # Each ROLE=NAME pair is announced by exactly one control.
+        for pair in sys.argv[3:]:
+            role, name = pair.split("=", 1)
+            found = pyatspi.findAllDescendants(
+                app, lambda n: n is not None and n.getRoleName() == role and n.name == name)
+            if len(found) != 1:
+                raise SystemExit(f"{len(found)} controls announced as {role} {name!r}, expected 1")
+            print(f"ok: one {role} {name!r}")
+    elif command == "dump":
+        # Every control's role and name, indented by depth (for debugging).
+        def walk(node, depth):
+            print("  " * depth + f"{node.getRoleName()}: {node.name!r}")
+            for i in range(node.childCount):
+                child = node.getChildAtIndex(i)
+                if child is not None:
+                    walk(child, depth + 1)
+        walk(app, 0)
     else:
         raise SystemExit(f"unknown command {command}")
 

@@ -116,7 +116,7 @@ const std::vector<ControlRow> kCommonControls = {
     {"SettingButton", "QPushButton", "Setting"},
     {"DefaultButton", "QPushButton", "Defaults"},
     {"ReceiveLabel", "QLabel", "Receive"},
-    {"ReceiveListBox", "QTableView", {}},
+    {"ReceiveListBox", "ReceiveListView", {}},
     {"ClearBitBtn", "QPushButton", "Clear"},
     {"GroupBox1", "QGroupBox", "CAN Message"},
     {"Label16", "QLabel", "ID(Hex)"},

@@ -21,8 +21,15 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "QCCom32.h"
+
 #include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <functional>
 #include <ostream>
 #include <optional>
@@ -419,6 +426,162 @@ TEST_F(SettingsDialogTest, DeviceLineNamesWhatTheChosenPortOpens)
 
     dialog.PortComboBox->setEditText("com1");
     EXPECT_EQ(line(), "Opens " + pty.Path());
+}
+
+// The mark of COM number `port` in the list: its tool tip, empty when unmarked.
+QString PortMark(const TSettingsForm &dialog, int port)
+{
+    const int i = port - 1;
+    const bool hasIcon = !dialog.PortComboBox->itemIcon(i).isNull();
+    const QString tip = dialog.PortComboBox->itemData(i, Qt::ToolTipRole).toString();
+    EXPECT_EQ(hasIcon, !tip.isEmpty()) << "COM" << port << ": an icon goes with a tool tip";
+    return tip;
+}
+
+bool WaitUntil(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 5 * TSettingsForm::DeviceWatchMs);
+}
+
+TEST_F(SettingsDialogTest, MarksAndDeviceLineFollowDevicesPluggedAndPulled)
+{
+    // A link to a pseudo-terminal appears and goes, as udev's by-id links do
+    // when an adapter is plugged and pulled. (A closed pseudo-terminal's own
+    // number may be reused at once by another program, so its path is no
+    // reliable sign of a device gone.)
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath("by-id-adapter");
+    Pty pty;
+    ASSERT_FALSE(pty.Path().isEmpty());
+    ScopedEnv com5("VELTARO_COM5", link);
+    ScopedEnv com6("VELTARO_COM6", pty.Path());
+    Form->ComPort.SetPort(5);
+    TSettingsForm dialog(Form.get());
+    const auto line = [&] { return dialog.DeviceLabel->toolTip(); };
+
+    // The item texts stay "COM1" to "COM32"; only present devices are marked.
+    ASSERT_EQ(dialog.PortComboBox->count(), 32);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(dialog.PortComboBox->itemText(i), QStringLiteral("COM%1").arg(i + 1));
+    EXPECT_EQ(PortMark(dialog, 5), "");
+    EXPECT_EQ(PortMark(dialog, 6), "COM6 opens " + pty.Path());
+    EXPECT_EQ(line(), link + " does not exist.");
+
+    ASSERT_TRUE(QFile::link(pty.Path(), link)); // plugged in
+    EXPECT_TRUE(WaitUntil([&] { return !PortMark(dialog, 5).isEmpty(); }));
+    EXPECT_EQ(PortMark(dialog, 5), "COM5 opens " + link);
+    EXPECT_EQ(line(), "Opens " + link + " (" + pty.Path() + ")");
+
+    ASSERT_TRUE(QFile::remove(link)); // pulled
+    EXPECT_TRUE(WaitUntil([&] { return PortMark(dialog, 5).isEmpty(); }));
+    EXPECT_EQ(line(), link + " does not exist.");
+    EXPECT_EQ(PortMark(dialog, 6), "COM6 opens " + pty.Path());
+    EXPECT_EQ(dialog.PortComboBox->currentText(), "COM5");
+}
+
+TEST_F(SettingsDialogTest, DeviceLineSaysWhyTheLastOpenOfThePortFailed)
+{
+    Pty pty;
+    ASSERT_FALSE(pty.Path().isEmpty());
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("ttyUSB7");
+    ScopedEnv com1("VELTARO_COM1", pty.Path());
+    ScopedEnv com2("VELTARO_COM2", missing);
+    const auto lineAfterOpening = [&](int port) {
+        Form->ComPort.SetPort(port);
+        EXPECT_FALSE(Form->ComPort.Open());
+        TSettingsForm dialog(Form.get());
+        return dialog.DeviceLabel->toolTip();
+    };
+
+    {
+        // Another program holds the device.
+        TQCCom32 other;
+        other.SetShowErrors(false);
+        other.SetPort(1);
+        ASSERT_TRUE(other.Open());
+        EXPECT_EQ(lineAfterOpening(1),
+                  "Opens " + pty.Path() + "\nLast open failed: " + pty.Path() + " is in use by another program");
+    }
+    {
+        // The reason belongs to that port: another COM number shows none.
+        TSettingsForm dialog(Form.get());
+        dialog.PortComboBox->setCurrentIndex(2 - 1);
+        EXPECT_EQ(dialog.DeviceLabel->toolTip(), missing + " does not exist.");
+    }
+    // Absent: the device line says so once.
+    EXPECT_EQ(lineAfterOpening(2), missing + " does not exist.");
+
+    // A successful open clears the reason.
+    Form->ComPort.SetPort(1);
+    ASSERT_TRUE(Form->ComPort.Open());
+    Form->ComPort.Close();
+    TSettingsForm dialog(Form.get());
+    EXPECT_EQ(dialog.DeviceLabel->toolTip(), "Opens " + pty.Path());
+}
+
+// Runs the current test again as the user nobody (not in any group), with
+// `env` added: root may open any device, a user outside its group may not.
+void RerunAsNobody(const QProcessEnvironment &env)
+{
+    const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    all.insert(env);
+    child.setProcessEnvironment(all);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("setpriv"),
+                {"--reuid=nobody", "--regid=nogroup", "--clear-groups", QCoreApplication::applicationFilePath(),
+                 QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST_F(SettingsDialogTest, DeviceLineSaysWhenTheUserMayNotOpenTheDevice)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString device = qEnvironmentVariable("VELTARO_TEST_LOCKED_DEVICE");
+    QString groupName = qEnvironmentVariable("VELTARO_TEST_LOCKED_GROUP");
+    if (device.isEmpty()) {
+        // A device like a serial adapter's node: rw for its owner and group only.
+        device = dir.filePath("ttyUSB0");
+        QFile node(device);
+        ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+        node.close();
+        const struct group *dialout = getgrnam("dialout");
+        if (geteuid() == 0) {
+            ASSERT_NE(dialout, nullptr);
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(device).constData(), 0, dialout->gr_gid), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0660), 0);
+            QProcessEnvironment env;
+            env.insert("VELTARO_TEST_LOCKED_DEVICE", device);
+            env.insert("VELTARO_TEST_LOCKED_GROUP", "dialout");
+            RerunAsNobody(env);
+            return;
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0), 0); // a copy the user locked himself out of
+        groupName = QString::fromLocal8Bit(getgrgid(getegid())->gr_name);
+    }
+    ScopedEnv com1("VELTARO_COM1", device);
+    Form->ComPort.SetPort(1);
+    TSettingsForm dialog(Form.get());
+
+    EXPECT_EQ(dialog.DeviceLabel->toolTip(),
+              QStringLiteral("Opens %1\nYou may not open it: permission denied on %1 (group %2): "
+                             "add the user to group %2 (then log in again)").arg(device, groupName));
+    EXPECT_EQ(PortMark(dialog, 1), "COM1 opens " + device + ", which you may not open");
+    // Present but not for this user: marked, with the other icon.
+    EXPECT_FALSE(dialog.PortComboBox->itemIcon(0).isNull());
+
+    // And the failed open that follows adds nothing the line does not say.
+    EXPECT_FALSE(Form->ComPort.Open());
+    TSettingsForm again(Form.get());
+    EXPECT_EQ(again.DeviceLabel->toolTip(), dialog.DeviceLabel->toolTip());
 }
 
 } // namespace

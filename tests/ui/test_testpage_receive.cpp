@@ -57,10 +57,10 @@ TEST(TestPageReceive, LinesTogetherMakeOneEntryLinesInPiecesAreCollected)
              EXPECT_EQ(Entries(f), (std::vector<QByteArray>{"t1232AABB\r", "t0010\rT0020\r",
                                                             "e0000012321122\r"}));
              EXPECT_EQ(f.LastResponse, QByteArray("e0000012321122\r"));
-             // The view shows every entry, CR as a visible symbol.
+             // The view shows every entry, a CR inside it as a visible symbol.
              EXPECT_EQ(f.ReceiveList->rowCount(), 3);
              EXPECT_EQ(f.ReceiveList->data(f.ReceiveList->index(1)).toString(),
-                       QStringLiteral("t0010<CR>T0020<CR>"));
+                       QStringLiteral("t0010<CR>T0020"));
          }},
     });
     EXPECT_TRUE(fx.Msgs.Texts().isEmpty());
@@ -147,7 +147,11 @@ TEST(ReceiveListDisplay, ControlCodesShownByNameEntriesUnchanged)
         QString shown;
     };
     const std::vector<Case> cases = {
-        {"t0010\r", "t0010<CR>"},
+        {"t0010\r", "t0010"}, // the CR that ends an entry is not shown
+        {"t0010\rT0020\r", "t0010<CR>T0020"},
+        {"t0010\r\r", "t0010<CR>"},
+        {"\r", ""},
+        {"t00", "t00"},
         {QByteArray("\x00\x01\x1f\n", 4), "<NUL><SOH><US><LF>"},
         {"}~\x7f\x80\x9f", "}~<DEL><80><9F>"},
         {"\xa0\xe9\xff", QStringLiteral("\u00a0\u00e9\u00ff")},
