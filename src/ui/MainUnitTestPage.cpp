@@ -384,10 +384,15 @@ void TMainForm::ReceiveLoop()
             }
             LastResponse.clear();
             LastResponse = ComPort.ReadResponse();
-            if (LastResponse.isEmpty())
+            if (LastResponse.isEmpty()) {
+                ++FReceiveDrops.emptyReads;
                 QThread::msleep(1); // bytes were counted but none came
-            else if (FDisplayReceived)
+            } else if (FDisplayReceived) {
                 ReceiveList->Add(LastResponse);
+            } else {
+                ++FReceiveDrops.linesWhilePaused; // listing stopped: read and let go
+                FReceiveDrops.bytesWhilePaused += uint64_t(LastResponse.size());
+            }
             if (ComPort.DeviceLost())
                 continue; // reported at the top of the next turn
             showDue();

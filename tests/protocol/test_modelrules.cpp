@@ -155,7 +155,7 @@ TEST(OptionRules, PairOffClearsTheIdWhichTheWriteThenSetsToOne)
     }
 }
 
-TEST(SettingsRead, TwoZeroBAndTwoZeroALayouts)
+TEST(PageFromReplies, TwoZeroBAndTwoZeroALayouts)
 {
     const QByteArray code = "1A2B3C4D", mask = "00000123", tx = "00000000";
     SettingsPage b = PageFromReplies({}, Module(), "!00B30000\r",
@@ -173,7 +173,7 @@ TEST(SettingsRead, TwoZeroBAndTwoZeroALayouts)
     EXPECT_EQ(a.dataBit, 3);
 }
 
-TEST(SettingsRead, CodesOutsideTheListsSelectNothing)
+TEST(PageFromReplies, CodesOutsideTheListsSelectNothing)
 {
     SettingsPage p = PageFromReplies({}, Module("R-2416", "2.10"), "!00C90000\r",
                                      CanReply('2', 'A', "00000000", "00000000", "00000001", "0000"),
@@ -187,7 +187,7 @@ TEST(SettingsRead, CodesOutsideTheListsSelectNothing)
     EXPECT_EQ(PageFromReplies({}, Module("R-2481"), "!00C30000\r", {}, {}, kC).rs232Baud, 12);
 }
 
-TEST(SettingsRead, PairPartAndItsRules)
+TEST(PageFromReplies, PairPartAndItsRules)
 {
     struct Row {
         QByteArray flagsAndEnd;
@@ -215,7 +215,7 @@ TEST(SettingsRead, PairPartAndItsRules)
     }
 }
 
-TEST(SettingsRead, ModuleWithoutPairPartKeepsTheEarlierOne)
+TEST(PageFromReplies, ModuleWithoutPairPartKeepsTheEarlierOne)
 {
     SettingsPage before;
     before.txCanIdText = QStringLiteral("00000321");
@@ -230,7 +230,7 @@ TEST(SettingsRead, ModuleWithoutPairPartKeepsTheEarlierOne)
     EXPECT_EQ(p.endOfCommand, 4);
 }
 
-TEST(SettingsRead, TimingGroupOnlyForTheUserDefinedRateOnVersion3)
+TEST(PageFromReplies, TimingGroupOnlyForTheUserDefinedRateOnVersion3)
 {
     const QByteArray can = CanReply('0', 'A', "00000000", "00000000", "00000001", "0000");
     const SettingsPage p = PageFromReplies({}, Module(), "!00B30000\r", can, "!U1A3070F\r", kC);
@@ -254,7 +254,7 @@ TEST(SettingsRead, TimingGroupOnlyForTheUserDefinedRateOnVersion3)
     EXPECT_FALSE(preset.timingEnabled);
 }
 
-TEST(SettingsRead, AnEmptyReplyEndsTheReadThere)
+TEST(PageFromReplies, AnEmptyReplyEndsTheReadThere)
 {
     const SettingsPage before = DefaultsShown();
     EXPECT_EQ(PageFromReplies(before, Module(), {}, "!1", {}, kC), before);

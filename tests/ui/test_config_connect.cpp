@@ -146,7 +146,6 @@ TEST(ConfigConnect, ConfigurationReplyAtAnotherBaudEntersOperationWithoutIdentif
     FormFixture f(MultiModelEdition(), ConfigModule("3.00"));
     TMainForm &w = *f.Form;
     w.PageControl1->setCurrentIndex(1); // the dialog's baud box is free on the Test page
-    const int baudIndexBefore = w.FBaudIndex;
     DialogAnswer a;
     a.baud = "57600";
     bool sawLoop = false;
@@ -159,10 +158,38 @@ TEST(ConfigConnect, ConfigurationReplyAtAnotherBaudEntersOperationWithoutIdentif
         a);
     EXPECT_TRUE(sawLoop);
     EXPECT_EQ(Lines(f.Sim), QList<QByteArray>{"#A\r"});
-    EXPECT_GE(w.FBaudIndex, 0);
-    EXPECT_EQ(w.FBaudIndex, SelectedIndex(w.RS232BaudrateComboBox) >= 0
-                                ? SelectedIndex(w.RS232BaudrateComboBox)
-                                : baudIndexBefore);
+}
+
+// After such a connection the module's baud index is what the RS-232 list
+// shows: nothing before any configuration connection, so the next dialog
+// proposes no rate; the module's own rate after one.
+TEST(ConfigConnect, ModuleBaudIndexAfterAConfigurationReplyAtAnotherRate)
+{
+    for (const bool multiModel : {true, false}) {
+        for (const bool configuredBefore : {false, true}) {
+            sim::Profile p = ConfigModule("3.00");
+            p.settings.rs232Baud = 9; // 38400
+            FormFixture f(multiModel ? MultiModelEdition() : SingleModelEdition(), p);
+            TMainForm &w = *f.Form;
+            const std::string row = std::string(multiModel ? "multi" : "single") +
+                                    (configuredBefore ? " configured before" : " first connection");
+            if (configuredBefore) {
+                w.PageControl1->setCurrentIndex(0);
+                f.Connect();
+                ASSERT_EQ(w.FModuleMode, mmConfiguration) << row;
+                w.DisconnectToolButtonClick();
+            }
+            w.PageControl1->setCurrentIndex(1);
+            DialogAnswer a;
+            a.baud = "57600";
+            f.RunConnectedInOperation([] {}, a);
+            const int expected = configuredBefore ? 9 : -1;
+            EXPECT_EQ(w.FBaudIndex, expected) << row;
+            TSettingsForm dialog(&w);
+            EXPECT_EQ(dialog.R2416Baud->currentIndex(), expected) << row;
+            EXPECT_EQ(dialog.R2416Baud->currentText(), configuredBefore ? "38400" : "") << row;
+        }
+    }
 }
 
 TEST(ConfigConnect, RefusedPlainWakeUpFallsBackToTheChecksummedOne)
