@@ -245,6 +245,8 @@ private:
     // then the module's baud index is taken from the RS-232 list.
     void EnterOperationMode(bool takeBaudIndexFromList = false);
     void FailConnect(const QString &message);
+    // The wake-up with its checksum, after the plain one had no answer or was refused.
+    void ConnectWithChecksummedWakeUp(const QString &port, uint64_t epoch);
 
     // The settings read (MainUnitRead.cpp): each group's command, reply and
     // controls. False when the read ends there (no reply, connection ended).
@@ -316,6 +318,8 @@ private:
     // Blocks until window events arrive, with `watchPort` until the port is
     // readable too, and at most `wakeAfterMs` milliseconds.
     void WaitForEventsOrPort(bool watchPort, int wakeAfterMs);
+    // One line read into LastResponse and listed, or counted as dropped.
+    void ReceiveOneLine();
     // Shows the entries read since the last call and keeps the newest in view.
     void ShowNewEntries();
     // The device went away: stop auto-send, end the connection, say so once.

@@ -169,7 +169,6 @@ void TMainForm::ConnectToolButtonClick()
 
     const uint64_t epoch = FConnectionEpoch;
     const QString port = QString::number(ComPort.Port());
-    const auto stillCurrent = [this, epoch] { return ConnectProcedureCurrent(epoch); };
 
     if (!ComPort.Open()) {
         FailConnect(QStringLiteral("Open COM") + port + QStringLiteral(" Error!"));
@@ -185,7 +184,7 @@ void TMainForm::ConnectToolButtonClick()
     }
 
     FChecksumOn = false;
-    if (!Exchange(protocol::kWakeUp) || !stillCurrent())
+    if (!Exchange(protocol::kWakeUp) || !ConnectProcedureCurrent(epoch))
         return;
     if (LastResponse.size() > protocol::kMaxWakeUpReplyLength) {
         ShowError(QStringLiteral("Please remove the CAN connector when connecting!!!"));
@@ -214,7 +213,12 @@ void TMainForm::ConnectToolButtonClick()
     }
 
     // No answer, or the plain wake-up refused: try the checksummed one once.
-    if (!Exchange(protocol::kWakeUpChecksummed) || !stillCurrent())
+    ConnectWithChecksummedWakeUp(port, epoch);
+}
+
+void TMainForm::ConnectWithChecksummedWakeUp(const QString &port, uint64_t epoch)
+{
+    if (!Exchange(protocol::kWakeUpChecksummed) || !ConnectProcedureCurrent(epoch))
         return;
     if (LastResponse.size() > protocol::kMaxWakeUpReplyLength) {
         ShowError(QStringLiteral("Remove the CAN Connector When Connecting!!!"));
