@@ -2,6 +2,8 @@
 // read from replies, the refusals and the commands a write builds.
 #include "BitRate.h"
 #include "ConversionError.h"
+#include "../support/ConversionMessage.h"
+#include "../support/QtPrinters.h"
 #include "ModelRules.h"
 #include "Settings.h"
 
@@ -331,12 +333,8 @@ TEST(WriteRefusals, UnreadableShownRateIsAConversionFailure)
     SettingsPage p = DefaultsShown();
     p.canBaud = 10;
     p.rateText = QStringLiteral("ABC");
-    try {
-        CheckWriteRefusal(p, Module(), kC);
-        FAIL() << "no conversion failure";
-    } catch (const ConversionError &e) {
-        EXPECT_EQ(e.Message(), "'ABC' is not a valid floating point value.");
-    }
+    EXPECT_EQ(ConversionMessage([&] { CheckWriteRefusal(p, Module(), kC); }),
+              "'ABC' is not a valid floating point value.");
 }
 
 TEST(WriteCommands, EveryGroupMustBeBuildable)

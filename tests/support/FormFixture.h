@@ -7,6 +7,8 @@
 #include "ModuleSimulator.h"
 #include "RecordingMessages.h"
 
+#include "QtPrinters.h" // every window test compares QStrings
+
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -48,7 +48,7 @@ bool TimingDisabled(const TMainForm &w)
 
 } // namespace
 
-TEST(ConfigRead, IdentifierFieldsFollowTheSpecificationRead)
+TEST(ConfigRead, IdentifierFieldsFollowTheStandardRead)
 {
     struct Row {
         int standard;
@@ -305,7 +305,7 @@ TEST(ConfigRules, EndOfCommandDecidesOverTheFixedTxId)
     EXPECT_TRUE(w.ChkBox_TxCANID->isChecked());
 }
 
-TEST(ConfigRules, SpecificationSetsWidthAndMaximumOfTheIdentifierFields)
+TEST(ConfigRules, StandardSetsWidthAndMaximumOfTheIdentifierFields)
 {
     sim::Profile p = Module("3.00");
     p.settings.canSpec = 1;

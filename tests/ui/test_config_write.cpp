@@ -96,7 +96,7 @@ TEST(ConfigWrite, DefaultsBaudRateFollowsTheModel)
     EXPECT_EQ(c.w().FBaudIndex, 14);
 }
 
-TEST(ConfigWrite, AcceptanceCodeGoesOutByTheSpecificationLayout)
+TEST(ConfigWrite, AcceptanceCodeGoesOutByTheStandardsLayout)
 {
     struct Row {
         int standard;
