@@ -145,3 +145,11 @@ QByteArray ChecksummedLine(const QByteArray &text)
         sum += static_cast<unsigned char>(c);
     return text + QByteArray::number(sum & 0xFF, 16).toUpper().rightJustified(2, '0') + '\r';
 }
+
+sim::Profile Module(QByteArray firmware, QByteArray model)
+{
+    sim::Profile p = sim::ProfileByName(QString::fromLatin1(model)); // unknown: the default
+    p.model = std::move(model);
+    p.firmware = std::move(firmware);
+    return p;
+}

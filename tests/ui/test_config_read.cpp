@@ -16,13 +16,6 @@
 
 namespace {
 
-sim::Profile Module(QByteArray firmware = "3.00")
-{
-    sim::Profile p;
-    p.firmware = std::move(firmware);
-    return p;
-}
-
 QString Rate(const char *whole, const char *hundredths)
 {
     return QString(whole) + QLocale().decimalPoint() + hundredths;

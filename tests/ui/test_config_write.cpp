@@ -12,16 +12,6 @@
 
 namespace {
 
-sim::Profile Module(QByteArray firmware = "3.00", QByteArray model = "R-2416")
-{
-    sim::Profile p;
-    p.firmware = std::move(firmware);
-    p.model = std::move(model);
-    if (p.model == "R-2481")
-        p.settings.rs232Baud = 14;
-    return p;
-}
-
 struct Connected {
     explicit Connected(sim::Profile p, const Edition &e = MultiModelEdition()) : f(e, std::move(p))
     {
