@@ -18,7 +18,7 @@
 //   2. FirstUnbuildableGroup: a group whose command cannot be built (a list
 //      without selection, a reserved code that is not one digit) means that
 //      nothing is sent and the outcome is "Setting Failed!!!".
-//   3. Rs232GroupCommand, TimingGroupCommand (only when SendsTimingGroup;
+//   3. Rs232GroupCommand, TimingGroupCommand (only when UsesTimingGroup;
 //      it throws ConversionError for a register text that does not convert,
 //      before anything is sent), then the acceptance fields (TakeAcceptanceText),
 //      ApplyPairOffRule, ApplyTxCanIdNotZeroRule and CanGroupCommand.
