@@ -3,7 +3,7 @@
 // shows; and the shared write plan sends what the window sends.
 #include "FormFixture.h"
 #include "ModelRules.h"
-#include "ModuleAnswers.h"
+#include "Settings.h"
 
 #include <QLocale>
 #include <QPushButton>
@@ -41,18 +41,21 @@ TEST(PageModel, TheSharedReadGivesThePageTheWindowShows)
     for (const Edition *edition : {&MultiModelEdition(), &SingleModelEdition()}) {
         for (const char *words : kProfiles) {
             const std::string row = edition->Caption.toStdString() + " " + words;
-            sim::Profile p = sim::ProfileByName(QString::fromLatin1(words));
-            FormFixture f(*edition, p);
+            FormFixture f(*edition, sim::ProfileByName(QString::fromLatin1(words)));
             TMainForm &w = *f.Form;
             w.PageControl1->setCurrentIndex(0);
             protocol::SettingsPage before = w.PageFromControls();
             before.txCanIdText = w.TxCANIDText; // the Tx CAN ID as last read
             f.Connect();
             ASSERT_EQ(w.FModuleMode, mmConfiguration) << row;
+            // The same module asked again over the window's idle connection.
+            const auto ask = [&w](const QByteArray &query) {
+                w.ComPort.WriteString(query);
+                return w.ComPort.ReadResponse();
+            };
             const protocol::SettingsPage expected = protocol::PageFromReplies(
-                before, w.CurrentModule(), sim::AnswerLine(p, "#P0").value_or(""),
-                sim::AnswerLine(p, "#P1").value_or(""), sim::AnswerLine(p, "#PU").value_or(""),
-                QLocale());
+                before, w.CurrentModule(), ask(protocol::kQueryRs232), ask(protocol::kQueryCan),
+                ask(protocol::kQueryTiming), QLocale());
             const protocol::SettingsPage shown = w.PageFromControls();
             EXPECT_EQ(shown, expected) << row << "\n shown    " << Describe(shown)
                                        << "\n expected " << Describe(expected);
@@ -63,8 +66,7 @@ TEST(PageModel, TheSharedReadGivesThePageTheWindowShows)
 TEST(PageModel, TheSharedWritePlanSendsWhatTheWindowSends)
 {
     for (const char *words : kProfiles) {
-        sim::Profile p = sim::ProfileByName(QString::fromLatin1(words));
-        FormFixture f(MultiModelEdition(), p);
+        FormFixture f(MultiModelEdition(), sim::ProfileByName(QString::fromLatin1(words)));
         TMainForm &w = *f.Form;
         w.PageControl1->setCurrentIndex(0);
         f.Connect();
