@@ -32,7 +32,20 @@ std::string Describe(const protocol::SettingsPage &p)
 const char *const kProfiles[] = {
     "fw3",           "fw1",           "fw2,pair",           "R-2481,fw2,2.0B,pair",
     "fw3,2.0B",      "R-2416-GX,userbaud", "fw3,2.0B,userbaud,pair", "fw4,2.0A,pair",
+    "fw3,pair+921600", "R-2481,fw3+921600",
 };
+
+// The profile for `words`; "+921600" asks for RS-232 code 0E, which only the
+// R-2481's list holds (the others then show no selection).
+sim::Profile ProfileFor(const char *words)
+{
+    QString text = QString::fromLatin1(words);
+    const bool fastest = text.endsWith(QLatin1String("+921600"));
+    sim::Profile p = sim::ProfileByName(text.remove(QLatin1String("+921600")));
+    if (fastest)
+        p.settings.rs232Baud = 14;
+    return p;
+}
 
 } // namespace
 
@@ -41,7 +54,7 @@ TEST(PageModel, TheSharedReadGivesThePageTheWindowShows)
     for (const Edition *edition : {&MultiModelEdition(), &SingleModelEdition()}) {
         for (const char *words : kProfiles) {
             const std::string row = edition->Caption.toStdString() + " " + words;
-            FormFixture f(*edition, sim::ProfileByName(QString::fromLatin1(words)));
+            FormFixture f(*edition, ProfileFor(words));
             TMainForm &w = *f.Form;
             w.PageControl1->setCurrentIndex(0);
             protocol::SettingsPage before = w.PageFromControls();
@@ -66,7 +79,7 @@ TEST(PageModel, TheSharedReadGivesThePageTheWindowShows)
 TEST(PageModel, TheSharedWritePlanSendsWhatTheWindowSends)
 {
     for (const char *words : kProfiles) {
-        FormFixture f(MultiModelEdition(), sim::ProfileByName(QString::fromLatin1(words)));
+        FormFixture f(MultiModelEdition(), ProfileFor(words));
         TMainForm &w = *f.Form;
         w.PageControl1->setCurrentIndex(0);
         f.Connect();
