@@ -6,6 +6,7 @@
 #include "HexText.h"
 #include "MainUnit.h"
 #include "MessageService.h"
+#include "ModelRules.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,7 +35,6 @@ namespace {
 
 constexpr int kPortCount = 32;
 constexpr int kSettingsPage = 0;
-constexpr int kFixedBaudIndex = 11; // "115200", the only rate of configuration mode
 constexpr int kDeviceLabelWidth = 260;
 
 // Blanks and control characters (codes up to 32) removed at both ends.
@@ -279,7 +279,7 @@ void TSettingsForm::FormCreate()
     TimeOutEdit->setText(QString::number(FOwner->ComPort.ResponseTime()));
     const bool settingsPage = FOwner->PageControl1 && FOwner->PageControl1->currentIndex() == kSettingsPage;
     if (settingsPage) {
-        SelectIndex(R2416Baud, kFixedBaudIndex);
+        SelectIndex(R2416Baud, protocol::kConfigurationBaudIndex);
         R2416Baud->setEnabled(false);
     } else {
         SelectIndex(R2416Baud, FOwner->FBaudIndex);
