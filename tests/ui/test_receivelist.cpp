@@ -1,6 +1,6 @@
 // The receive list's display beside its bytes: each entry's arrival time,
 // the tool tip with every line and the frames they carry, and Ctrl+C.
-#include "Edition.h"
+#include "Editions.h"
 #include "Framing.h"
 #include "MainUnit.h"
 #include "ReceiveListModel.h"
