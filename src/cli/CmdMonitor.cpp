@@ -26,8 +26,9 @@ QList<QCommandLineOption> Options()
         QCommandLineOption("duration", "Stop after this many seconds.", "SECONDS"),
         QCommandLineOption("count", "Stop after this many lines.", "N"),
         QCommandLineOption("output", "Write to FILE instead of stdout (created or emptied).", "FILE"),
-        QCommandLineOption("pair-test", "The pair-connection test: send nothing (no wake-up); lines may carry "
-                                        "checksums or not."),
+        QCommandLineOption({"pair-test", "no-wakeup"},
+                           "Send nothing, not even the wake-up: the pair-connection test, or a bus already busy "
+                           "(the wake-up's answer would be lost among CAN lines)."),
     };
 }
 
@@ -199,8 +200,6 @@ int Run(CommandContext &context)
         const WakeUpResult wake = link.WakeUp();
         RequireMode(wake, ModuleMode::Operation, QStringLiteral("monitor"));
         style.checksummed = wake.checksum;
-    } else {
-        style.checksumUnknown = true;
     }
     // From here every byte is taken as it comes, not as replies.
     link.Port().SetEndOfResponse(QString());

@@ -108,10 +108,10 @@ QByteArray FormatMonitorLine(const MonitorStyle &style, MonitorLine &line)
     const QByteArray stamp = TimeStampText(line.timeUs);
     const QByteArray content = LineContent(line.bytes);
     protocol::ParsedCanLine parsed = protocol::ParseCanMessageLine(content, style.checksummed);
-    if (parsed.error != CanLineError::None && style.checksumUnknown) {
-        const protocol::ParsedCanLine summed = protocol::ParseCanMessageLine(content, true);
-        if (summed.error != CanLineError::NotAFrame)
-            parsed = summed;
+    if (parsed.error == CanLineError::NotAFrame) {
+        const protocol::ParsedCanLine other = protocol::ParseCanMessageLine(content, !style.checksummed);
+        if (other.error != CanLineError::NotAFrame)
+            parsed = other;
     }
     line.isFrame = parsed.error == CanLineError::None;
     switch (style.format) {

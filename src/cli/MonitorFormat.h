@@ -31,8 +31,10 @@ struct MonitorLine {
 struct MonitorStyle {
     MonitorFormat format = MonitorFormat::Candump;
     QByteArray interfaceName = "can0"; // candump's interface column
-    bool checksummed = false;          // lines end in a checksum
-    bool checksumUnknown = false;      // a line may end in a checksum or not
+    // Lines are read with a checksum first when set (the module answered the
+    // checksummed wake-up), else without first; the other way is tried next,
+    // since the module's own checksum setting decides what its lines carry.
+    bool checksummed = false;
 };
 
 // The output for one line (ending in a newline). A line that is no CAN
