@@ -353,6 +353,17 @@ TEST(CliDevice, LossDuringACommandEndsItWithStatus5)
     EXPECT_EQ(r.status, 5);
     EXPECT_TRUE(r.err.contains("went away")) << r.err.constData();
 
+    // Pulled while a reply is awaited: the wait ends at once, not after the
+    // response time (the limit of FinishCli is well below it).
+    CliModule silent("silent");
+    QProcess reader;
+    StartCli(reader, silent.Args({"read", "--timeout", "60000"}));
+    ASSERT_TRUE(silent.Sim.WaitForLines(1, 5s));
+    silent.Sim.Vanish();
+    const CliResult pulled = FinishCli(reader, 10000);
+    EXPECT_TRUE(pulled.finished);
+    EXPECT_EQ(pulled.status, 5) << pulled.err.constData();
+
     // A device that is gone before the command starts is absent.
     const CliResult gone = module.Run({"info"});
     EXPECT_EQ(gone.status, 3) << gone.err.constData();
