@@ -22,7 +22,8 @@ using protocol::NamedValues;
 
 QCommandLineOption DryRunOption()
 {
-    return QCommandLineOption("dry-run", "Print the command lines (with their checksums) and send nothing.");
+    return QCommandLineOption("dry-run", "Read the module, then print the command lines (with their checksums) "
+                                         "instead of sending them.");
 }
 
 QList<QCommandLineOption> WriteOptions()
