@@ -88,8 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ApplyNamedChanges(edited, module, changes, error))
         return 0;
     PlanAndCheck(edited, module);
-    // Writing back what was read changes nothing on the page.
-    Require(ChangedValues(requested, PageNamedValues(edited, module)).isEmpty());
+    // A value taken back as it was read stays as it was. (A module's text
+    // with blanks or control characters comes back trimmed: that is a change.)
+    const NamedValues after = PageNamedValues(edited, module);
+    for (const auto &[key, value] : requested)
+        if (ChangedValues({{key, value}}, shown).isEmpty())
+            Require(ChangedValues({{key, value}}, after).isEmpty());
 
     // The replies' bytes as changes given by hand.
     NamedValues typed;
