@@ -156,6 +156,7 @@ TEST(SettingsEdit, ChangesRunTheRulesOfTheirControls)
          "timing.rate_kbps", "78.13", false},
         {{{"can.baud", "user-defined"}}, "timing.rate_kbps", "2500.00", false}, // registers 00: calculated
         {{{"rs232.baud", "921600"}}, "rs232.baud", "921600", false},            // the R-2481's list
+        {{{"timing.bt1", "0E"}}, "timing.bt1", "00", true},                     // closed with a preset rate
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
