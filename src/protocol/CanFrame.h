@@ -9,16 +9,15 @@
 #include <QByteArray>
 #include <array>
 #include <cstdint>
-#include <optional>
 
 namespace protocol {
 
 struct CanFrame {
     bool extended = false;
     bool remote = false;
-    uint32_t id = 0;
-    int dlc = 0;
-    std::array<uint8_t, 8> data{};
+    uint32_t id = 0;               // up to FFF (standard) or FFFFFFFF (extended)
+    int dlc = 0;                   // 0 to 8; a remote line without a DLC reads as 0
+    std::array<uint8_t, 8> data{}; // data[0..dlc-1] of a data frame; zero otherwise
 
     bool operator==(const CanFrame &) const = default;
 };
@@ -30,11 +29,18 @@ struct ParsedCanLine {
     CanFrame frame; // valid when error == None
 };
 
-// `line` without its CR. With `checksummed`, the line must end in the
-// checksum of what precedes it (BadChecksum otherwise).
+// `line` without its CR. The identifier and data digits may be of either
+// case; the DLC is one digit "0" to "8"; a data frame carries exactly DLC
+// bytes. With `checksummed`, the line must end in the two-digit checksum of
+// what precedes it (BadChecksum when the digits differ, NotAFrame when they
+// are missing); without it, any character after the frame makes NotAFrame.
+// Never reads outside `line`.
 ParsedCanLine ParseCanMessageLine(const QByteArray &line, bool checksummed);
 
-// The line the Test page builds for `frame` (without checksum and CR).
+// The line the Test page builds for `frame` (without checksum and CR), made
+// by BuildCanMessageLine itself; a remote frame carries its DLC digit.
+// Throws ConversionError for a frame no line can carry (a standard
+// identifier above FFF, a DLC outside 0 to 8).
 QByteArray CanFrameLine(const CanFrame &frame);
 
 } // namespace protocol

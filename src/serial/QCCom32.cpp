@@ -134,7 +134,18 @@ bool TQCCom32::DeviceLost() const { return FDevice->lost(); }
 
 int TQCCom32::Handle() const { return FDevice->handle(); }
 
-QString TQCCom32::DeviceName() const { return ComDeviceName(FPort); }
+QString TQCCom32::DeviceName() const
+{
+    return FDevicePath.isEmpty() ? ComDeviceName(FPort) : FDevicePath;
+}
+
+void TQCCom32::SetDevicePath(const QString &path)
+{
+    if (path == FDevicePath)
+        return;
+    FDevicePath = path;
+    ReopenIfOpen();
+}
 
 bool TQCCom32::UsableForIo() const { return Opened() && !FDevice->lost(); }
 
@@ -170,7 +181,16 @@ bool TQCCom32::OpenOnce()
     SerialLineSettings settings;
     settings.baud = FBaud;
     settings.hardwareFlow = FHandshaking == hsHardware;
-    return FDevice->open(ComDeviceName(FPort), settings);
+    const QString device = DeviceName();
+    const bool opened = FDevice->open(device, settings);
+    if (opened) {
+        FLastOpenError = {};
+        return true;
+    }
+    const int error = FDevice->openError();
+    const TOpenFailure reason = error ? OpenFailureFromErrno(error) : TOpenFailure::Other;
+    FLastOpenError = { reason, error, device };
+    return false;
 }
 
 bool TQCCom32::AskRetryOpen()

@@ -2,6 +2,8 @@
 // TQCCom32: one COM port; opens it raw 8N1, writes command lines and collects
 // one reply bounded by a terminator and a response time. It knows nothing of
 // the module's command set.
+#include "OpenFailure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -69,8 +71,14 @@ public:
     bool DeviceLost() const;
     // The OS handle, for a readiness notifier; -1 while closed.
     int Handle() const;
-    // The device that Port maps to on this platform.
+    // The device Open opens: the one set by SetDevicePath, else the one
+    // that Port maps to on this platform.
     QString DeviceName() const;
+    // Opens `path` instead of the device Port maps to (reopening when open);
+    // an empty path returns to the mapping.
+    void SetDevicePath(const QString &path);
+    // Why the last Open failed; Reason None after a successful one.
+    TOpenError LastOpenError() const { return FLastOpenError; }
 
     // Decodes an EndOfResponse text ("#13" -> CR; letters before the first
     // "#" literal; an invalid code makes the whole text literal).
@@ -87,6 +95,8 @@ private:
     int32_t FPort = 1;
     bool FShowErrors = true;
     bool FTimedOut = false;
+    QString FDevicePath;
+    TOpenError FLastOpenError;
     std::unique_ptr<SerialDevice> FDevice;
 
     // A changed line setting takes effect on an open port by reopening it.

@@ -18,6 +18,9 @@ public:
     // Opens `path` for exclusive use and applies `settings`; failures to set
     // the line are ignored. False (and closed) when the device can't be had.
     virtual bool open(const QString &path, const SerialLineSettings &settings) = 0;
+    // The system error number of the last failed open (EBUSY or EWOULDBLOCK
+    // when another opener holds the device); 0 after a successful one.
+    virtual int openError() const = 0;
     // Closes the device and clears the lost state; does nothing when closed.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;

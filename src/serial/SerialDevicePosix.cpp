@@ -107,14 +107,20 @@ public:
     bool open(const QString &path, const SerialLineSettings &settings) override
     {
         close();
-        if (path.isEmpty())
+        FOpenError = 0;
+        if (path.isEmpty()) {
+            FOpenError = ENOENT;
             return false;
+        }
         const QByteArray name = QFile::encodeName(path);
         const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            FOpenError = errno;
             return false;
+        }
         // TIOCEXCL does not stop root; the lock does, for every opener of ours.
         if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            FOpenError = EWOULDBLOCK;
             ::close(fd);
             return false;
         }
@@ -139,6 +145,7 @@ public:
         ::close(fd);
     }
 
+    int openError() const override { return FOpenError; }
     bool isOpen() const override { return FFd >= 0; }
     int handle() const override { return FFd; }
     bool lost() const override { return FLost; }
@@ -255,6 +262,7 @@ private:
     }
 
     int FFd = -1;
+    int FOpenError = 0;
     bool FLost = false;
     bool FReadableSeen = false;
 };

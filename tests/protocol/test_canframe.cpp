@@ -1,0 +1,112 @@
+// Received CAN message lines read back into frames, and frames written as
+// the Test page writes them.
+#include "CanFrame.h"
+#include "CanMessage.h"
+#include "ConversionError.h"
+#include "Framing.h"
+
+#include <gtest/gtest.h>
+
+using namespace protocol;
+
+namespace {
+
+CanFrame Frame(bool extended, bool remote, uint32_t id, int dlc,
+               std::initializer_list<uint8_t> bytes = {})
+{
+    CanFrame f;
+    f.extended = extended;
+    f.remote = remote;
+    f.id = id;
+    f.dlc = dlc;
+    size_t k = 0;
+    for (uint8_t b : bytes)
+        f.data[k++] = b;
+    return f;
+}
+
+struct RoundTrip {
+    const char *line;
+    CanFrame frame;
+};
+
+const RoundTrip kRoundTrips[] = {
+    {"t12321122", Frame(false, false, 0x123, 2, {0x11, 0x22})},
+    {"t1230", Frame(false, false, 0x123, 0)},
+    {"t7FF811223344556677FF", Frame(false, false, 0x7FF, 8, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0xFF})},
+    {"tFFF100", Frame(false, false, 0xFFF, 1, {0x00})}, // no 11-bit limit on the line
+    {"T1232", Frame(false, true, 0x123, 2)},
+    {"T0000", Frame(false, true, 0, 0)},
+    {"e0000012321122", Frame(true, false, 0x123, 2, {0x11, 0x22})},
+    {"e1FFFFFFF0", Frame(true, false, 0x1FFFFFFF, 0)},
+    {"eFFFFFFFF1AB", Frame(true, false, 0xFFFFFFFF, 1, {0xAB})},
+    {"E000001238", Frame(true, true, 0x123, 8)},
+};
+
+} // namespace
+
+TEST(CanFrame, LinesAndFramesRoundTrip)
+{
+    for (const RoundTrip &c : kRoundTrips) {
+        const QByteArray line(c.line);
+        const ParsedCanLine plain = ParseCanMessageLine(line, false);
+        EXPECT_EQ(plain.error, CanLineError::None) << c.line;
+        EXPECT_EQ(plain.frame, c.frame) << c.line;
+        EXPECT_EQ(CanFrameLine(c.frame), line) << c.line;
+
+        const ParsedCanLine summed = ParseCanMessageLine(line + AddChksum(line), true);
+        EXPECT_EQ(summed.error, CanLineError::None) << c.line;
+        EXPECT_EQ(summed.frame, c.frame) << c.line;
+    }
+}
+
+TEST(CanFrame, FrameLineIsTheTestPageLine)
+{
+    const std::array<int32_t, 8> data = {0x11, 0x22, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(CanFrameLine(Frame(false, false, 0x123, 2, {0x11, 0x22})),
+              BuildCanMessageLine("123", "0", "0", "2", data));
+    EXPECT_EQ(CanFrameLine(Frame(true, true, 0x1, 3)), BuildCanMessageLine("1", "1", "1", "3", data));
+    EXPECT_THROW(CanFrameLine(Frame(false, false, 0x1000, 0)), ConversionError);
+    EXPECT_THROW(CanFrameLine(Frame(false, false, 0x1, 9)), ConversionError);
+    EXPECT_THROW(CanFrameLine(Frame(false, false, 0x1, -1)), ConversionError);
+}
+
+TEST(CanFrame, ReadsWhatTheLineAllows)
+{
+    // A remote line may leave out its DLC; hex digits may be lower case.
+    EXPECT_EQ(ParseCanMessageLine("T123", false).frame, Frame(false, true, 0x123, 0));
+    EXPECT_EQ(ParseCanMessageLine("E1abcdef0", false).frame, Frame(true, true, 0x1ABCDEF0, 0));
+    EXPECT_EQ(ParseCanMessageLine("t1ab1ff", false).frame, Frame(false, false, 0x1AB, 1, {0xFF}));
+    const ParsedCanLine lowerSum = ParseCanMessageLine("t1230" + AddChksum("t1230").toLower(), true);
+    EXPECT_EQ(lowerSum.error, CanLineError::None);
+}
+
+TEST(CanFrame, AnythingElseIsNotAFrame)
+{
+    const char *const notFrames[] = {
+        "", "t", "t12", "t123", "x1230", "t12G0", "t1239", "t123-", "t1231",   // short or bad fields
+        "t12311", "t12311223", "t1230 ", " t1230", "T12300", "T1239",          // wrong length or DLC
+        "e1234567", "e123456780A", "E123456789", "!P0", "#A", "S3.00",          // extended and replies
+        "t1232\r", "t123211\xff" "2",
+    };
+    for (const char *text : notFrames) {
+        const ParsedCanLine parsed = ParseCanMessageLine(QByteArray(text), false);
+        EXPECT_EQ(parsed.error, CanLineError::NotAFrame) << text;
+        EXPECT_EQ(parsed.frame, CanFrame{}) << text;
+    }
+    // An embedded NUL is a byte like any other, not an end.
+    EXPECT_EQ(ParseCanMessageLine(QByteArray("t1231\0" "1", 7), false).error, CanLineError::NotAFrame);
+}
+
+TEST(CanFrame, ChecksumMode)
+{
+    const QByteArray line = "t12321122";
+    EXPECT_EQ(ParseCanMessageLine(line + "02", true).error, CanLineError::None);
+    EXPECT_EQ(ParseCanMessageLine(line + "03", true).error, CanLineError::BadChecksum);
+    // Missing or non-hex checksum digits, and a checksum where none is expected.
+    for (const QByteArray &text : {line, line + "0", line + "0G", QByteArray("0"), QByteArray()})
+        EXPECT_EQ(ParseCanMessageLine(text, true).error, CanLineError::NotAFrame) << text.constData();
+    EXPECT_EQ(ParseCanMessageLine(line + "02", false).error, CanLineError::NotAFrame);
+    // The remote frame's optional DLC: the last two characters are the checksum.
+    EXPECT_EQ(ParseCanMessageLine("T123" + AddChksum("T123"), true).frame, Frame(false, true, 0x123, 0));
+}
