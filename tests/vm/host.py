@@ -16,6 +16,7 @@ import subprocess
 import sys
 import threading
 import time
+import tty
 
 BOOT_TIMEOUT_S = 90
 REQUEST_TIMEOUT_S = 60
@@ -64,6 +65,51 @@ class Simulator:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
+
+
+class PiecesResponder:
+    """A scripted module on a pseudo-terminal: answers every line with the
+    operation-mode wake-up reply cut into pieces sent `gap_ms` apart."""
+
+    def __init__(self, piece_size, gap_ms):
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)
+        self.device = os.ttyname(self.slave)
+        self.piece_size, self.gap = piece_size, gap_ms / 1000.0
+        self.lines = []
+        self.running = True
+        threading.Thread(target=self._answer, daemon=True).start()
+
+    @staticmethod
+    def wake_up_reply():
+        text = b"!R3.00"
+        return text + b"%02X" % (sum(text) & 0xFF) + b"\r"
+
+    def _answer(self):
+        pending = b""
+        while self.running:
+            try:
+                pending += os.read(self.master, 4096)
+            except OSError:
+                return
+            while b"\r" in pending:
+                line, pending = pending.split(b"\r", 1)
+                self.lines.append(line.decode(errors="replace") + "\\r")
+                reply = self.wake_up_reply()
+                for i in range(0, len(reply), self.piece_size):
+                    os.write(self.master, reply[i:i + self.piece_size])
+                    time.sleep(self.gap)
+
+    def received(self):
+        return list(self.lines)
+
+    def clear(self):
+        self.lines.clear()
+
+    def stop(self):
+        self.running = False
+        os.close(self.slave)
+        os.close(self.master)
 
 
 class Qmp:
@@ -117,7 +163,8 @@ class Rig:
         log("accelerator " + accel[1])
         cmd = ["qemu-system-x86_64", *accel, "-m", "512", "-smp", "1", "-nodefaults", "-no-reboot",
                "-display", "none", "-kernel", self.opts.kernel, "-initrd", self.opts.initrd,
-               "-append", "console=ttyS0 quiet loglevel=3 panic=-1",
+               "-append", "console=ttyS0 quiet loglevel=3 panic=-1"
+               + (f" veltaro.only={self.opts.only}" if self.opts.only else ""),
                "-chardev", "stdio,id=con,signal=off", "-serial", "chardev:con",
                "-chardev", f"serial,id=s1,path={self.sims['s1'].device}", "-serial", "chardev:s1",
                "-device", "qemu-xhci,id=xhci",
@@ -126,6 +173,7 @@ class Rig:
                "-qmp", f"unix:{qmp_path},server=on,wait=off"]
         self.qemu = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
         self.qmp = Qmp(qmp_path)
+        self.qmp_lock = threading.Lock()
 
     def reply(self, text, lines=()):
         out = "".join(f"@@line {line}\n" for line in lines) + f"@@done {text}\n"
@@ -136,7 +184,10 @@ class Rig:
     def request(self, words):
         what, port, args = words[0], words[1] if len(words) > 1 else "", words[2:]
         if what == "sim":
-            self.restart_sim(port, args)
+            self.replace_module(port, Simulator(self.opts.sim, args))
+            self.reply(self.sims[port].device)
+        elif what == "pieces":
+            self.replace_module(port, PiecesResponder(int(args[0]), int(args[1])))
             self.reply(self.sims[port].device)
         elif what == "received":
             self.reply(str(len(self.sims[port].received())), self.sims[port].received())
@@ -148,15 +199,21 @@ class Rig:
         elif what == "unplug":
             self.qmp.execute("device_del", id=port)
             self.reply("unplugged")
+        elif what == "unplug-later":
+            self.reply("will unplug")
+            threading.Timer(int(args[0]) / 1000.0, self.qmp_unplug_later, [port]).start()
         elif what == "plug":
             self.plug_usb(port)
             self.reply("plugged")
         else:
             self.reply(f"error unknown request {what}")
 
-    def restart_sim(self, port, args):
+    def qmp_unplug_later(self, port):
+        with self.qmp_lock:
+            self.qmp.execute("device_del", id=port)
+
+    def replace_module(self, port, sim):
         old = self.sims.pop(port, None)
-        sim = Simulator(self.opts.sim, args)
         self.sims[port] = sim
         if port.startswith("s"):
             self.qmp.hmp(f"chardev-change {port} serial,path={sim.device}")
@@ -226,7 +283,8 @@ class Rig:
                     log(line[6:])
                 elif line.startswith("@@ "):
                     try:
-                        self.request(shlex.split(line[3:]))
+                        with self.qmp_lock:
+                            self.request(shlex.split(line[3:]))
                     except Exception as error:  # the guest must hear back
                         log(f"request {line[3:]!r} failed: {error}")
                         self.reply(f"error {error}")

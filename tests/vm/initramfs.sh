@@ -12,7 +12,7 @@ vm_require_packages() {
   done
   if ((${#missing[@]})); then
     echo "vm: missing Debian packages: ${missing[*]} (scripts/setup.sh installs them)" >&2
-    exit 1
+    exit 77
   fi
 }
 
@@ -53,11 +53,11 @@ vm_copy_with_libraries() {
   done
 }
 
-# vm_build_initramfs ROOT CPIO PROGRAM... : a busybox system with the CAN and
+# vm_build_initramfs ROOT PROGRAM... : a busybox system with the CAN and
 # USB serial modules, can-utils and the given programs (missing ones skipped).
 vm_build_initramfs() {
   local root=$1 program dir=/lib/modules/$(vm_kernel_version) f
-  shift 2
+  shift
   rm -rf "$root"
   mkdir -p "$root"/{bin,sbin,proc,sys,dev,tmp,checks,modules}
   install -m 755 /bin/busybox "$root/bin/busybox"

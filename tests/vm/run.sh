@@ -3,7 +3,8 @@
 # from installed packages and the project's binaries, wires the guest's
 # serial ports (8250 and an emulated USB FTDI adapter) to simulators on host
 # pseudo-terminals and runs the guest-side checks. One "ok NAME" or
-# "FAIL NAME: why" line per check; exit status 0 only when all pass.
+# "FAIL NAME: why" line per check; exit status 0 only when all pass, 77
+# when the packages below are missing.
 #   tests/vm/run.sh [BUILD_DIR] [--only PATTERN] [--keep]
 # Packages: linux-image-amd64 busybox-static can-utils qemu-system-x86.
 set -euo pipefail
@@ -27,8 +28,7 @@ cleanup() { ((keep)) && echo "vm: kept $work" >&2 || rm -rf "$work"; }
 trap cleanup EXIT
 
 vm_require_packages
-vm_build_initramfs "$work/root" "$work/initramfs.cpio" \
-  "$build/tests/vm/guest_serial_check" "$build/src/cli/veltaro-cli"
+vm_build_initramfs "$work/root" "$build/tests/vm/guest_serial_check" "$build/src/cli/veltaro-cli"
 for f in "$here"/guest/*.sh; do install -m 755 "$f" "$work/root/checks/"; done
 vm_pack "$work/root" "$work/initramfs.cpio"
 

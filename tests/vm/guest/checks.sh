@@ -1,17 +1,14 @@
 #!/bin/sh
+# The guest's checks; "veltaro.only=PATTERN" on the kernel command line runs
+# only the groups whose name contains PATTERN.
 . /checks/lib.sh
-for i in $(seq 50); do [ -e /dev/ttyUSB0 ] && break; sleep 0.1; done
-ls -l /dev/ttyS1 /dev/ttyUSB0 2>&1
-dmesg | grep -i -E "usb|ftdi|xhci" | tail -20
-host unplug u0
-sleep 1
-ls -l /dev/ttyUSB0 2>&1
-host plug u0
-for i in $(seq 50); do [ -e /dev/ttyUSB0 ] && break; sleep 0.1; done
-ls -l /dev/ttyUSB0 2>&1
-host sim u0 --mode config
-for i in $(seq 50); do [ -e /dev/ttyUSB0 ] && break; sleep 0.1; done
-ls -l /dev/ttyUSB0 2>&1
-stty -F /dev/ttyUSB0 raw -echo 921600
-(echo -n '#A'; printf '\r') > /dev/ttyUSB0; sleep 0.3
-host received u0; cat /tmp/host-lines
+only=$(sed -n 's/.*veltaro\.only=\([^ ]*\).*/\1/p' /proc/cmdline)
+wanted() { [ -z "$only" ] || case $1 in *$only*) true ;; *) false ;; esac; }
+
+wait_for /dev/ttyUSB0 || echo "@@log no /dev/ttyUSB0 (ftdi_sio)"
+wanted serial_8250 && guest_serial_check /dev/ttyS1 8250 s1
+wanted serial_ftdi && guest_serial_check /dev/ttyUSB0 ftdi_sio u0
+for group in /checks/bridge_*.sh; do
+  [ -e "$group" ] && wanted "$(basename "$group" .sh)" && . "$group"
+done
+true

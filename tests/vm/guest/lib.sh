@@ -16,3 +16,9 @@ host() {
 
 ok() { echo "ok $*"; }
 fail() { echo "FAIL $*"; }
+
+# wait_for PATH: up to 5 s for PATH to exist.
+wait_for() {
+  for i in $(seq 100); do [ -e "$1" ] && return 0; sleep 0.05; done
+  return 1
+}
