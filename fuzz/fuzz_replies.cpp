@@ -43,11 +43,11 @@ void ReadAllReplies(const QByteArray &reply)
     IsAcknowledged(reply, kAckCan);
     ParseRs232Reply(reply);
     ParseCanCodes(reply);
-    for (bool layout20A : {false, true}) {
+    for (bool standard20A : {false, true}) {
         for (bool pairCapable : {false, true}) {
-            const CanFields f = ParseCanFields(reply, layout20A, pairCapable);
-            Require(f.acceptanceCode.size() <= (layout20A ? 3 : 8));
-            Require(f.acceptanceMask.size() <= (layout20A ? 3 : 8));
+            const CanFields f = ParseCanFields(reply, standard20A, pairCapable);
+            Require(f.acceptanceCode.size() <= (standard20A ? 3 : 8));
+            Require(f.acceptanceMask.size() <= (standard20A ? 3 : 8));
             Require(f.hasPairPart == pairCapable);
             Require(f.pairFlag.size() <= 1 && f.txCanIdFlag.size() <= 1);
         }

@@ -1,9 +1,35 @@
 #pragma once
-// The rules that depend on the module's model and firmware: which rates a
-// model may use, the values the Defaults button selects, and the writes the
-// window refuses, with the texts it shows for them.
+// The settings rules that the window and the command line share: what a
+// module's model and firmware allow, what the Defaults button selects, the
+// option rules that a read and a write apply to the Settings page, the writes
+// that are refused and their texts, and the three write commands built from
+// the page.
+//
+// The page is a plain value (SettingsPage). The window fills one from its
+// controls and shows the result of a rule in its controls, in its own order
+// (checking a box there runs the box's handler); the command line fills one
+// from a module's replies (PageFromReplies) and from its arguments, and
+// writes it with PlanWrite. Both therefore see, refuse and send the same.
+//
+// A write, in order (PlanWrite does all of it, the window step by step):
+//   1. CheckWriteRefusal: a refused write sends nothing and shows
+//      WriteRefusalText(refusal). (R2481Needs921600: the window also selects
+//      kBaudIndex921600 in its RS-232 list.)
+//   2. FirstUnbuildableGroup: a group whose command cannot be built (a list
+//      without selection, a reserved code that is not one digit) means that
+//      nothing is sent and the outcome is "Setting Failed!!!".
+//   3. Rs232GroupCommand, TimingGroupCommand (only when SendsTimingGroup;
+//      it throws ConversionError for a register text that does not convert,
+//      before anything is sent), then the acceptance fields (TakeAcceptanceText),
+//      ApplyPairOffRule, ApplyTxCanIdNotZeroRule and CanGroupCommand.
+//   4. The commands go out in that order, each with its checksum line
+//      (WithChecksumLine) and acknowledged by kAckRs232, kAckTiming, kAckCan.
+//      WriteSucceeded decides "Setting OK!!!" or "Setting Failed!!!".
+#include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace protocol {
 
@@ -11,25 +37,215 @@ inline const QString kModelR2416Gx = QStringLiteral("R-2416-GX");
 inline const QString kModelR2481 = QStringLiteral("R-2481");
 
 // The module takes configuration commands at this rate only; a wake-up
-// answered at any other rate means operation mode.
+// answered with "S" at any other rate means operation mode.
 constexpr int32_t kConfigurationBaud = 115200;
-// Their places in the RS-232 rate list ("110" ... "921600").
+// Places in the RS-232 rate list ("110" ... "921600") and the rates there.
 constexpr int kBaudIndex115200 = 11;
+constexpr int32_t kBaud921600 = 921600;
 constexpr int kBaudIndex921600 = 14;
+// The configuration rate's place in the list; the start value of the
+// module's baud index and the connection dialog's entry in configuration mode.
+constexpr int kConfigurationBaudIndex = kBaudIndex115200;
 
 // The R-2416-GX's CAN controller runs at 125 kbit/s at most.
 constexpr double kR2416GxMaxKbps = 125.0;
-// CAN rate list indexes above 125K: 250K, 500K, 800K, 1000K (83.3K, index 9,
-// lies below).
+// CAN rate list indexes above 125K: 5 to 8 (250K, 500K, 800K, 1000K). 9 is
+// 83.3K, which lies below though it stands after 1000K in the list; 10 is
+// the user-defined rate, judged by its calculated value instead.
 bool CanBaudIndexAbove125K(int canBaudIndex);
 
-// An R-2481 with firmware older than 3.00 runs its RS-232 side at 921600 only.
+// An R-2481 with firmware older than 3.00 runs its RS-232 side at 921600
+// only; the multi-model edition refuses any other write to it.
 bool Needs921600Only(const QString &model, const QString &firmwareVersion);
 
+// ---- CAN standard and identifier fields ----
+
+// The standard list's selection: 0 is 2.0A; 1, or no selection (-1, or any
+// other code), is 2.0B.
+bool IsStandard20A(int standardIndex);
 // Identifier fields (acceptance code and mask, Tx CAN ID): 3 hex digits and
 // 11 bits in 2.0A, 8 digits and 29 bits in 2.0B.
 int IdentifierDigits(bool standard20A);
 int32_t IdentifierMaxValue(bool standard20A);
+// The value as the field shows it: IdentifierDigits upper-case hex digits
+// (a negative value gives eight).
+QString IdentifierText(int32_t value, bool standard20A);
+// The numeric value a hexadecimal field derives from its text: the digits'
+// 32-bit pattern, a character that is no hex digit counting as 0, empty 0.
+int32_t FieldHexValue(const QString &text);
+
+// ---- the module and the edition ----
+
+struct ModuleIdentity {
+    QString model;            // "#PM" name ("R-2416" until one is read)
+    QString firmwareVersion;  // "#PV" text, e.g. "3.00"
+    int firmwareMajor = 0;    // digit value of the version's first character
+    bool multiModel = true;   // edition with the model rules (refusals, 921600 list)
+    bool userDefinedTiming = true; // edition with the user-defined timing group
+};
+// The timing group is read and written: the edition has it and the firmware
+// is version 3.
+bool UsesTimingGroup(const ModuleIdentity &module);
+// Pair-capable module: long CAN command "$P121" and the pair part of "#P1".
+bool UsesLongCanForm(const ModuleIdentity &module);
+
+// ---- the Settings page ----
+
+// End-of-command codes (the radio buttons "None", "CR", "LF", "CR_LF", "LF_CR").
+constexpr int kEndOfCommandNone = 0;
+constexpr int kEndOfCommandCodes = 5;
+
+struct SettingsPage {
+    // Selected list indexes; -1 = no selection.
+    int rs232Baud = -1, dataBit = -1, stopBit = -1, parity = -1, checksum = -1,
+        errorResponse = -1;
+    int standard = -1, canBaud = -1;
+    int reserved = 0; // CANReservedCode: not shown, written back as read
+    // Identifier fields: the text shown and the value the field holds.
+    QString acceptanceCodeText, acceptanceMaskText, txCanIdText;
+    int32_t acceptanceCode = 0, acceptanceMask = 0, txCanId = 0;
+    bool pair = false, fixedTxCanId = false, responseWithCanId = false;
+    int endOfCommand = kEndOfCommandNone;
+    // User-defined timing: the field texts and the shown rate ("125.00").
+    QString clockModeText = QStringLiteral("0"), bt1Text = QStringLiteral("00"),
+            bt2Text = QStringLiteral("00"), bt3Text = QStringLiteral("00"),
+            rateText = QStringLiteral("0");
+    bool timingEnabled = false;
+
+    bool operator==(const SettingsPage &) const = default;
+};
+
+// The list sizes a page's selections are checked against.
+struct ListSizes {
+    int rs232Baud = 12;  // 15 for the R-2481's list
+    int canBaud = 11;    // 10 without the user-defined entry
+};
+ListSizes ListSizesFor(const ModuleIdentity &module);
+// `code` when it is an entry of a list of `size`, else -1 (no selection).
+int ListSelection(int code, int size);
+
+// ---- option rules (each gives the same result when applied twice) ----
+
+// The standard rule: each identifier field's value lowered to the standard's
+// maximum and its text padded to the standard's width.
+void ApplyStandardRule(SettingsPage &page);
+// The pair-connection rule on the selections: with pair connection on, no
+// line checksum and no error response (both lists "No").
+void ApplyPairRule(SettingsPage &page);
+// The fixed-Tx-CAN-ID rule when the box is off: the ID text padded.
+void ApplyFixedTxCanIdRule(SettingsPage &page);
+// The end-of-command rule for `code` (0 to 4). "None" turns the fixed Tx CAN
+// ID on and the response with CAN ID off. Another code changes nothing.
+void ApplyEndOfCommandRule(SettingsPage &page, int code);
+// The write's rules. Pair connection off: the Tx CAN ID becomes 0 and the end
+// of command "None". Returns whether it applied (pair off).
+bool ApplyPairOffRule(SettingsPage &page);
+// A Tx CAN ID of 0 becomes 1, its text "001" or "00000001". Returns whether
+// it applied.
+bool ApplyTxCanIdNotZeroRule(SettingsPage &page);
+
+// ---- the settings read ----
+
+// "#P0": the six RS-232 selections. An out-of-list code selects nothing.
+void PlaceRs232Reply(SettingsPage &page, const QByteArray &reply, const ListSizes &sizes);
+// "#P1": the standard, CAN rate and reserved code; the identifier texts by
+// the layout of the standard selected (values derived by FieldHexValue); on
+// a pair-capable module the flags with the pair, fixed-Tx-ID and
+// end-of-command rules. A module that is not pair-capable leaves the Tx CAN
+// ID text, the flags and the end of command as they were.
+void PlaceCanReply(SettingsPage &page, const QByteArray &reply, const ModuleIdentity &module,
+                   const ListSizes &sizes);
+// Flags read from "#P1": on unless the character is "0" (an absent one is on).
+bool FlagIsOn(const QByteArray &flag);
+// The read asks for the timing group ("#PU"): timing group used and the
+// user-defined CAN rate selected.
+bool ReadsTimingGroup(const SettingsPage &page, const ModuleIdentity &module);
+// "#PU": the four field texts, the fields enabled and the rate calculated
+// from them. Throws ConversionError for a non-hex character at 3..9,
+// leaving the page unchanged.
+void PlaceTimingReply(SettingsPage &page, const QByteArray &reply, const QLocale &locale);
+// The rate the timing texts give, as the window shows it: the clock mode by
+// its field value (FieldHexValue), the registers converted as "$"+text
+// (ConversionError for one that does not convert).
+QString CalculatedRateText(const SettingsPage &page, const QLocale &locale);
+// A preset CAN rate: timing texts "0", "00", "00", "00", rate "0", disabled.
+void ResetTimingFields(SettingsPage &page);
+
+// The whole read, as the window does it with these replies: `previous` is
+// what the page held before (a module that is not pair-capable keeps its
+// pair part). `timingReply` is looked at only when ReadsTimingGroup. An
+// empty reply ends the read there (the window shows its error then), and so
+// does a timing reply that does not convert (ConversionError is thrown).
+// The acceptance texts a later write puts back (PlanWrite's storedCode and
+// storedMask) are the texts as read, before the standard rule:
+// ParseCanFields(reply, ...).acceptanceCode and .acceptanceMask.
+SettingsPage PageFromReplies(const SettingsPage &previous, const ModuleIdentity &module,
+                             const QByteArray &rs232Reply, const QByteArray &canReply,
+                             const QByteArray &timingReply, const QLocale &locale);
+
+// ---- the write ----
+
+// Why the window refuses a write, checked before anything is sent.
+enum class WriteRefusal { None, R2416GxOver125K, RateNotCalculated, R2481Needs921600 };
+// The message the window shows for a refusal (empty for None).
+QString WriteRefusalText(WriteRefusal refusal);
+
+// The shown rate is the one the timing texts give (FormatBitRate of
+// CalculateBitRate in `locale`); false when a text does not convert. A rate
+// shown for earlier register values therefore counts as not calculated.
+bool ShownRateMatchesRegisters(const SettingsPage &page, const QLocale &locale);
+
+// Multi-model edition only (the single-model edition refuses nothing).
+// With the timing group: user-defined rate -> the shown rate is read
+// (ConversionError when it is no decimal number in `locale`); above 125
+// on an R-2416-GX it is refused, 0 or not the registers' rate is
+// RateNotCalculated; a preset above 125K on an R-2416-GX is refused. Then,
+// older firmware on an R-2481: R2481Needs921600.
+WriteRefusal CheckWriteRefusal(const SettingsPage &page, const ModuleIdentity &module,
+                               const QLocale &locale);
+
+enum class SettingsGroup { None, Rs232, Timing, Can };
+// The first group whose command cannot be built from the page, or None.
+SettingsGroup FirstUnbuildableGroup(const SettingsPage &page, const ModuleIdentity &module);
+
+// "$P009..." from the six RS-232 selections.
+QByteArray Rs232GroupCommand(const SettingsPage &page);
+// User-defined rate: "$PU09" and the four texts converted as "$"+text
+// (ConversionError names the first that does not convert); a preset rate:
+// "$PU090000000".
+QByteArray TimingGroupCommand(const SettingsPage &page);
+// "$P121..." (pair-capable) or "$P115..." from the standard, rate, reserved
+// code, the identifier values, the pair flags (all "0" without pair
+// connection) and the end of command.
+QByteArray CanGroupCommand(const SettingsPage &page, const ModuleIdentity &module);
+
+// An acceptance field's text as the write takes it: the "$"+text value, or
+// nothing when it does not convert (the field then shows its stored text).
+std::optional<int32_t> ConvertAcceptanceText(const QString &text);
+// On a page without the window's fields: the field's text converted (the
+// text stays as it was; the window's field shows eight digits where its
+// maximum lets it), or the stored text put back (text and value). Returns
+// whether the text converted.
+bool TakeAcceptanceText(QString &text, int32_t &value, const QString &stored);
+
+// The outcome: every command sent was acknowledged (the timing command only
+// when it was sent) and the acceptance mask converted.
+bool WriteSucceeded(bool rs232Acked, bool timingAcked, bool canAcked, bool maskConverted);
+
+struct WritePlan {
+    WriteRefusal refusal = WriteRefusal::None; // not None: nothing is sent
+    SettingsGroup unbuildable = SettingsGroup::None; // not None: nothing is sent, failed
+    QByteArray rs232, timing, can; // without checksum; timing empty when not sent
+    bool maskConverted = false;
+    SettingsPage page; // the page after the write's rules, as the window shows it
+};
+// The whole write before anything is sent. `storedCode` and `storedMask`
+// are the acceptance texts last read or written. Throws ConversionError
+// where the window shows the top-level conversion report.
+WritePlan PlanWrite(const SettingsPage &page, const ModuleIdentity &module,
+                    const QString &storedCode, const QString &storedMask, const QLocale &locale);
+
+// ---- the Defaults button ----
 
 // What the Defaults button selects before it writes.
 struct DefaultSelections {
@@ -47,10 +263,9 @@ struct DefaultSelections {
     bool pairConnection = false;
 };
 DefaultSelections DefaultSettings(bool multiModel, const QString &model);
-
-// Why the window refuses a write, checked before anything is sent.
-enum class WriteRefusal { None, R2416GxOver125K, RateNotCalculated, R2481Needs921600 };
-// The message the window shows for a refusal (empty for None).
-QString WriteRefusalText(WriteRefusal refusal);
+// The page the Defaults button writes, from the page shown (the Tx CAN ID
+// and the pair check boxes stay as shown; the identifier fields keep their
+// width: the window does not apply the standard rule here).
+SettingsPage DefaultPage(const SettingsPage &shown, const ModuleIdentity &module);
 
 } // namespace protocol

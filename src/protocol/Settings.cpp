@@ -32,7 +32,7 @@ const QStringList &NoYesItems()
     return items;
 }
 
-const QStringList &CanSpecItems()
+const QStringList &CanStandardItems()
 {
     static const QStringList items = {QStringLiteral("2.0A"), QStringLiteral("2.0B")};
     return items;
@@ -77,10 +77,10 @@ QByteArray TxIdOrOne(QByteArray txId, const QByteArray &zero, const QByteArray &
 
 } // namespace
 
-CanFields ParseCanFields(const QByteArray &reply, bool layout20A, bool pairCapable)
+CanFields ParseCanFields(const QByteArray &reply, bool standard20A, bool pairCapable)
 {
     CanFields fields;
-    if (layout20A) {
+    if (standard20A) {
         // 2.0A keeps the 11-bit values in the low three digits of each field.
         fields.acceptanceCode = ReplyText(reply, 7, 3);
         fields.acceptanceMask = ReplyText(reply, 15, 3);
@@ -91,7 +91,7 @@ CanFields ParseCanFields(const QByteArray &reply, bool layout20A, bool pairCapab
     if (!pairCapable)
         return fields;
     fields.hasPairPart = true;
-    fields.txCanId = layout20A ? TxIdOrOne(ReplyText(reply, 27, 3), "000", "001")
+    fields.txCanId = standard20A ? TxIdOrOne(ReplyText(reply, 27, 3), "000", "001")
                                : TxIdOrOne(ReplyText(reply, 22, 8), "00000000", "00000001");
     fields.pairFlag = ReplyText(reply, 30, 1);
     fields.txCanIdFlag = ReplyText(reply, 31, 1);
@@ -168,7 +168,7 @@ QByteArray Field20A(int32_t value)
 
 QByteArray PairPart(const CanCommandInput &in)
 {
-    QByteArray part = in.spec20A ? "00000" + Hex(in.txCanId & kLow11Bits, 3)
+    QByteArray part = in.standard20A ? "00000" + Hex(in.txCanId & kLow11Bits, 3)
                                  : Hex(in.txCanId & kLow29Bits, 8);
     part += in.pair;
     part += in.txFlag;
@@ -181,8 +181,8 @@ QByteArray PairPart(const CanCommandInput &in)
 QByteArray BuildCanCommand(const CanCommandInput &in, bool longForm)
 {
     QByteArray command = longForm ? QByteArrayLiteral("$P121") : QByteArrayLiteral("$P115");
-    command += Hex(in.specIndex, 1) + Hex(in.baudIndex, 1) + Hex(in.reserved, 1);
-    if (in.spec20A)
+    command += Hex(in.standardIndex, 1) + Hex(in.baudIndex, 1) + Hex(in.reserved, 1);
+    if (in.standard20A)
         command += Field20A(in.acceptanceCode) + Field20A(in.acceptanceMask);
     else
         command += Hex(in.acceptanceCode, 8) + Hex(in.acceptanceMask, 8);

@@ -21,7 +21,7 @@ const QStringList &DataBitItems();      // "5","6","7","8"
 const QStringList &StopBitItems();      // "1","2"
 const QStringList &ParityItems();       // "None","Odd","Even"
 const QStringList &NoYesItems();        // "No","Yes"
-const QStringList &CanSpecItems();      // "2.0A","2.0B"
+const QStringList &CanStandardItems();      // "2.0A","2.0B"
 const QStringList &CanBaudItems(bool withUserDefined); // 10 or 11 entries
 constexpr int kCanBaudUserDefined = 10;
 
@@ -48,7 +48,7 @@ struct CanFields {
     QByteArray pairFlag, txCanIdFlag, respWithCanIdFlag; // one char or empty
     int endOfCommand = 0;       // digit value of position 33
 };
-CanFields ParseCanFields(const QByteArray &reply, bool layout20A, bool pairCapable);
+CanFields ParseCanFields(const QByteArray &reply, bool standard20A, bool pairCapable);
 
 // "#PU": each of positions 3..9 converted as "$"+char (missing -> "$"),
 // throwing ConversionError on a non-hex character.
@@ -65,8 +65,8 @@ QByteArray BuildTimingCommand(int clockMode, int bt1, int bt2, int bt3);  // "$P
 QByteArray PresetTimingCommand();                                         // "$PU090000000"
 
 struct CanCommandInput {
-    int specIndex = 0, baudIndex = 0, reserved = 0;
-    bool spec20A = true;
+    int standardIndex = 0, baudIndex = 0, reserved = 0;
+    bool standard20A = true;
     int32_t acceptanceCode = 0, acceptanceMask = 0, txCanId = 1;
     char pair = '0', txFlag = '0', respFlag = '0';
     int endOfCommand = 0;

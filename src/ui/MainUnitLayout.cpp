@@ -397,7 +397,7 @@ void TMainForm::BuildSettingsPage()
     };
 
     CANSpecificationComboBox =
-        MakeEditableList(CANGroupBox, "CANSpecificationComboBox", protocol::CanSpecItems());
+        MakeEditableList(CANGroupBox, "CANSpecificationComboBox", protocol::CanStandardItems());
     CANSpecificationComboBox->setFixedWidth(comboWidth);
     canField(0, MakeLabel(CANGroupBox, "Label11", QStringLiteral("CAN Specification")),
              CANSpecificationComboBox, nullptr, nullptr);

@@ -151,10 +151,10 @@ void TMainForm::SettingButtonClick()
     const bool reservedFits = CANReservedCode >= 0 && CANReservedCode <= 15;
     if (standard >= 0 && canBaud >= 0 && reservedFits) {
         CanCommandInput in;
-        in.specIndex = standard;
+        in.standardIndex = standard;
         in.baudIndex = canBaud;
         in.reserved = CANReservedCode;
-        in.spec20A = spec20A;
+        in.standard20A = spec20A;
         in.acceptanceCode = CanCodeEdit->Value();
         in.acceptanceMask = CanMaskEdit->Value();
         in.txCanId = CANIDEdit->Value();

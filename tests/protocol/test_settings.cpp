@@ -41,7 +41,7 @@ TEST(CodeTables, ItemsInCodeOrder)
     EXPECT_EQ(StopBitItems(), (QStringList{"1", "2"}));
     EXPECT_EQ(ParityItems(), (QStringList{"None", "Odd", "Even"}));
     EXPECT_EQ(NoYesItems(), (QStringList{"No", "Yes"}));
-    EXPECT_EQ(CanSpecItems(), (QStringList{"2.0A", "2.0B"}));
+    EXPECT_EQ(CanStandardItems(), (QStringList{"2.0A", "2.0B"}));
     const QStringList presets = {"10K",  "20K",  "50K",  "100K",  "125K",
                                  "250K", "500K", "800K", "1000K", "83.3K"};
     EXPECT_EQ(CanBaudItems(false), presets);
@@ -109,7 +109,7 @@ TEST(CanReply, FieldsByLayout)
 
 TEST(CanReply, ZeroTxIdBecomesOne)
 {
-    struct Case { QByteArray txField; bool layout20A; QByteArray expected; };
+    struct Case { QByteArray txField; bool standard20A; QByteArray expected; };
     const Case cases[] = {
         {"00000000", false, "00000001"},
         {"00000000", true, "001"},
@@ -119,7 +119,7 @@ TEST(CanReply, ZeroTxIdBecomesOne)
     };
     for (const Case &c : cases) {
         const CanFields f = ParseCanFields(CanReply('0', "00000000", "00000000", c.txField),
-                                           c.layout20A, true);
+                                           c.standard20A, true);
         EXPECT_EQ(f.txCanId, c.expected) << c.txField.constData();
     }
 }
@@ -136,9 +136,9 @@ TEST(CanReply, ShortRepliesGiveShorterFields)
 
     for (const QByteArray &reply : {QByteArray(), QByteArray("?"), QByteArray(200, '\xFF'),
                                     QByteArray(40, '\0')}) {
-        for (bool layout20A : {false, true}) {
-            const CanFields g = ParseCanFields(reply, layout20A, true);
-            EXPECT_LE(g.acceptanceCode.size(), layout20A ? 3 : 8);
+        for (bool standard20A : {false, true}) {
+            const CanFields g = ParseCanFields(reply, standard20A, true);
+            EXPECT_LE(g.acceptanceCode.size(), standard20A ? 3 : 8);
             EXPECT_LE(g.txCanId.size(), 8);
             EXPECT_LE(g.pairFlag.size(), 1);
         }
@@ -197,8 +197,8 @@ TEST(CanCommand, Examples)
     CanCommandInput code7 = defaults;
     code7.acceptanceCode = 7;
     CanCommandInput b = defaults;
-    b.specIndex = 1;
-    b.spec20A = false;
+    b.standardIndex = 1;
+    b.standard20A = false;
     b.acceptanceCode = 0x1FF;
     b.acceptanceMask = -1;
     CanCommandInput pairOff = b;
@@ -238,8 +238,8 @@ TEST(CanCommand, IdentifiersKeepTheirFieldWidths)
     a.txCanId = -1;
     EXPECT_EQ(BuildCanCommand(a, true), QByteArray("$P121000" "07FF0000" "03450000" "000007FF" "0000"));
     CanCommandInput b;
-    b.spec20A = false;
-    b.specIndex = 1;
+    b.standard20A = false;
+    b.standardIndex = 1;
     b.txCanId = -1;
     EXPECT_EQ(BuildCanCommand(b, true), QByteArray("$P121100" "00000000" "00000000" "1FFFFFFF" "0000"));
     ExpectCountMatchesLength(BuildCanCommand(a, false));

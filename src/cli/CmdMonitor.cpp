@@ -1,0 +1,253 @@
+// monitor: every line the module sends, as it arrives, with a host time stamp.
+#include "Commands.h"
+#include "ModuleLink.h"
+#include "MonitorFormat.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+QList<QCommandLineOption> Options()
+{
+    return {
+        QCommandLineOption("name", "Interface name in candump lines (default can0).", "NAME"),
+        QCommandLineOption("duration", "Stop after this many seconds.", "SECONDS"),
+        QCommandLineOption("count", "Stop after this many lines.", "N"),
+        QCommandLineOption("output", "Write to FILE instead of stdout (created or emptied).", "FILE"),
+        QCommandLineOption("pair-test", "The pair-connection test: send nothing (no wake-up); lines may carry "
+                                        "checksums or not."),
+    };
+}
+
+MonitorFormat FormatOption(const CommandContext &context)
+{
+    // The global parsing has checked the name against kFormats.
+    const QString name = context.global.formatName;
+    if (name == QLatin1String("raw"))
+        return MonitorFormat::Raw;
+    if (name == QLatin1String("csv"))
+        return MonitorFormat::Csv;
+    return MonitorFormat::Candump;
+}
+
+int64_t NowUs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Where the lines go: a file or stdout, written through at once.
+class Sink {
+public:
+    explicit Sink(const QString &path)
+    {
+        if (path.isEmpty() || path == QLatin1String("-"))
+            return;
+        FFd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (FFd < 0)
+            throw CliError(kExitUsage, QStringLiteral("--output: cannot create \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        FOwned = true;
+    }
+    ~Sink()
+    {
+        if (FOwned)
+            ::close(FFd);
+    }
+    Sink(const Sink &) = delete;
+    Sink &operator=(const Sink &) = delete;
+
+    void Write(const QByteArray &bytes)
+    {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(FFd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0)
+                done += n;
+            else if (!(n < 0 && errno == EINTR))
+                throw CliError(kExitUsage, QStringLiteral("cannot write the output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+    }
+
+private:
+    int FFd = STDOUT_FILENO;
+    bool FOwned = false;
+};
+
+// SIGINT and SIGTERM as readable events, so that the loop ends cleanly.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        sigemptyset(&FSet);
+        sigaddset(&FSet, SIGINT);
+        sigaddset(&FSet, SIGTERM);
+        sigaddset(&FSet, SIGHUP);
+        sigprocmask(SIG_BLOCK, &FSet, &FOld);
+        FFd = signalfd(-1, &FSet, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
+    ~StopSignals()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        sigprocmask(SIG_SETMASK, &FOld, nullptr);
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+    int Fd() const { return FFd; }
+    QString Name()
+    {
+        signalfd_siginfo info {};
+        if (::read(FFd, &info, sizeof info) != sizeof info)
+            return QStringLiteral("a signal");
+        return QString::fromLatin1(sigabbrev_np(int(info.ssi_signo)) ? sigabbrev_np(int(info.ssi_signo)) : "a signal");
+    }
+
+private:
+    sigset_t FSet {}, FOld {};
+    int FFd = -1;
+};
+
+struct Counts {
+    uint64_t lines = 0, frames = 0;
+};
+
+class Monitor {
+public:
+    Monitor(ModuleLink &link, Sink &sink, const MonitorStyle &style, uint64_t maxLines)
+        : FLink(link), FSink(sink), FStyle(style), FMaxLines(maxLines) {}
+
+    // Reads what is waiting and writes its complete lines. False when done
+    // (the count reached).
+    bool TakeInput()
+    {
+        const QByteArray bytes = FLink.Port().ReadResponse();
+        if (bytes.isEmpty())
+            return true;
+        const int64_t now = NowUs();
+        FLink.Log().Read(bytes);
+        QByteArray out;
+        for (const QByteArray &line : FSplitter.Feed(bytes)) {
+            out += Format(line, now);
+            if (Done())
+                break;
+        }
+        FSink.Write(out);
+        return !Done();
+    }
+    // Writes a line cut off at the end, so nothing is dropped silently.
+    void Finish()
+    {
+        const QByteArray rest = FSplitter.Rest();
+        if (!rest.isEmpty() && !Done())
+            FSink.Write(Format(rest, NowUs()));
+    }
+    bool Done() const { return FMaxLines > 0 && FCounts.lines >= FMaxLines; }
+    const Counts &Seen() const { return FCounts; }
+
+private:
+    QByteArray Format(const QByteArray &bytes, int64_t timeUs)
+    {
+        MonitorLine line{bytes, timeUs};
+        QByteArray text = FormatMonitorLine(FStyle, line);
+        ++FCounts.lines;
+        FCounts.frames += line.isFrame ? 1 : 0;
+        return text;
+    }
+
+    ModuleLink &FLink;
+    Sink &FSink;
+    MonitorStyle FStyle;
+    uint64_t FMaxLines;
+    LineSplitter FSplitter;
+    Counts FCounts;
+};
+
+QString Summary(const Counts &counts, const QString &why)
+{
+    return QStringLiteral("monitor: %1 lines seen (%2 CAN frames, %3 other); %4")
+        .arg(counts.lines).arg(counts.frames).arg(counts.lines - counts.frames).arg(why);
+}
+
+int Run(CommandContext &context)
+{
+    MonitorStyle style;
+    style.format = FormatOption(context);
+    if (context.isSet("name"))
+        style.interfaceName = context.value("name").toLocal8Bit();
+    if (style.interfaceName.isEmpty() || style.interfaceName.contains(' ') || style.interfaceName.contains('#'))
+        throw CliError(kExitUsage, "--name takes an interface name without blanks or \"#\"");
+    const int durationS = context.isSet("duration") ? IntOption("--duration", context.value("duration"), 1, 31536000) : 0;
+    const uint64_t maxLines = context.isSet("count") ? uint64_t(IntOption("--count", context.value("count"), 1, INT_MAX)) : 0;
+    Sink sink(context.value("output"));
+
+    ModuleLink link(context.global);
+    link.Open();
+    if (!context.isSet("pair-test")) {
+        const WakeUpResult wake = link.WakeUp();
+        RequireMode(wake, ModuleMode::Operation, QStringLiteral("monitor"));
+        style.checksummed = wake.checksum;
+    } else {
+        style.checksumUnknown = true;
+    }
+    // From here every byte is taken as it comes, not as replies.
+    link.Port().SetEndOfResponse(QString());
+    StopSignals stopSignals;
+    Monitor monitor(link, sink, style, maxLines);
+    sink.Write(MonitorHeader(style.format));
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(durationS);
+    for (;;) {
+        int waitMs = -1;
+        if (durationS > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                break;
+            waitMs = int(left);
+        }
+        pollfd fds[2] = {{link.Port().Handle(), POLLIN, 0}, {stopSignals.Fd(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, waitMs);
+        if (ready < 0 && errno != EINTR)
+            throw CliError(kExitDeviceLost, QStringLiteral("waiting for the port failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (fds[1].revents & POLLIN) {
+            monitor.Finish();
+            WriteMessage(Summary(monitor.Seen(), QStringLiteral("stopped by ") + stopSignals.Name()));
+            return kExitDone;
+        }
+        if (fds[0].revents && !monitor.TakeInput())
+            break;
+        if (link.Port().DeviceLost()) {
+            monitor.Finish();
+            WriteMessage(Summary(monitor.Seen(), QStringLiteral("the device went away")));
+            return kExitDeviceLost;
+        }
+    }
+    monitor.Finish();
+    WriteMessage(Summary(monitor.Seen(), monitor.Done() ? QStringLiteral("count reached") : QStringLiteral("duration over")));
+    return kExitDone;
+}
+
+} // namespace
+
+Command MonitorCommand()
+{
+    return {"monitor",
+            "Write every line the module sends (operation mode, or --pair-test), as it arrives, with a host time "
+            "stamp in microseconds: raw, candump -L log, or CSV.",
+            Options, {}, Run, {"raw", "candump", "csv"}};
+}
+
+} // namespace cli
