@@ -42,7 +42,7 @@ QList<SettingKey> BuildKeys()
         choice("rs232.parity", Lower(ParityItems())),
         boolean("rs232.checksum"),
         boolean("rs232.error_response"),
-        choice("can.standard", CanSpecItems()),
+        choice("can.standard", CanStandardItems()),
         choice("can.baud", CanBaudItems(false) + QStringList{QStringLiteral("user-defined")}),
         hex("can.acceptance_code", 8),
         hex("can.acceptance_mask", 8),
