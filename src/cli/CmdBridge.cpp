@@ -1,0 +1,345 @@
+// bridge: the module as a SocketCAN interface. One poll loop over the serial
+// port and a CAN_RAW socket: frames from the bus wait in a bounded queue for
+// the slower serial line; lines from the module go straight to the bus.
+#include "BridgeCore.h"
+#include "Commands.h"
+#include "ModuleLink.h"
+#include "MonitorFormat.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <net/if.h>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <linux/can/raw.h>
+
+namespace cli {
+
+namespace {
+
+constexpr int kDefaultQueueLines = 256;
+// Bytes written to the port per wake-up: a kernel tty that reports room
+// takes at least this much without blocking.
+constexpr qsizetype kWriteBatchBytes = 256;
+// Frames read from the bus per wake-up, so that the port gets its turn.
+constexpr int kBusReadBatch = 64;
+
+QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QList<QCommandLineOption> Options()
+{
+    return {
+        QCommandLineOption("can", "The SocketCAN interface, e.g. vcan0 or can0 (required; the bridge creates none).",
+                           "IFACE"),
+        QCommandLineOption("queue", QStringLiteral("Frames waiting for the serial line at most (default %1); "
+                                                   "more are dropped and counted.").arg(kDefaultQueueLines),
+                           "FRAMES"),
+    };
+}
+
+// A raw CAN socket bound to one interface; error frames and CAN FD frames
+// are taken in so that they can be counted, and the kernel's count of frames
+// it dropped for a full receive buffer comes with every read.
+class CanSocket {
+public:
+    explicit CanSocket(const QString &name) : FName(name)
+    {
+        const QByteArray ifname = name.toLocal8Bit();
+        if (ifname.isEmpty() || ifname.size() >= IFNAMSIZ)
+            throw CliError(kExitUsage, QStringLiteral("--can: \"%1\" is not an interface name").arg(name));
+        const unsigned index = if_nametoindex(ifname.constData());
+        if (index == 0)
+            throw CliError(kExitUsage, QStringLiteral("--can: there is no interface \"%1\" (create one with "
+                                                      "\"ip link add dev %1 type vcan\")").arg(name));
+        FFd = ::socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);
+        if (FFd < 0)
+            throw CliError(kExitUsage, QStringLiteral("cannot open a CAN socket: %1 (is the can-raw module loaded?)")
+                                           .arg(ErrnoText(errno)));
+        const int on = 1;
+        const can_err_mask_t errors = CAN_ERR_MASK;
+        setsockopt(FFd, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &on, sizeof on);
+        setsockopt(FFd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &errors, sizeof errors);
+        setsockopt(FFd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+        sockaddr_can address {};
+        address.can_family = AF_CAN;
+        address.can_ifindex = int(index);
+        if (::bind(FFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+            const int error = errno;
+            ::close(FFd);
+            throw CliError(kExitUsage, QStringLiteral("--can: cannot use \"%1\": %2 (not a CAN interface?)")
+                                           .arg(name, ErrnoText(error)));
+        }
+    }
+    ~CanSocket() { ::close(FFd); }
+    CanSocket(const CanSocket &) = delete;
+    CanSocket &operator=(const CanSocket &) = delete;
+
+    int Fd() const { return FFd; }
+
+    // Reads one frame; 0 when none waits. Adds the kernel's drops to
+    // `dropped`. The interface going away or down ends the bridge.
+    size_t Read(canfd_frame &frame, uint64_t &dropped)
+    {
+        iovec io {&frame, sizeof frame};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(uint32_t))];
+        msghdr message {};
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(FFd, &message, 0);
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                return 0;
+            Gone(errno);
+        }
+        for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+                uint32_t total = 0;
+                std::memcpy(&total, CMSG_DATA(c), sizeof total);
+                dropped += uint32_t(total - FKernelDrops); // the kernel's count wraps at 2^32
+                FKernelDrops = total;
+            }
+        }
+        return size_t(got);
+    }
+
+    // False when the bus's queue is full (the frame is not sent).
+    bool Write(const can_frame &frame)
+    {
+        for (;;) {
+            if (::write(FFd, &frame, sizeof frame) == ssize_t(sizeof frame))
+                return true;
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS)
+                return false;
+            Gone(errno);
+        }
+    }
+
+    // A pending socket error (the interface went down or away) ends it.
+    void CheckError()
+    {
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (getsockopt(FFd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0)
+            Gone(error);
+    }
+
+private:
+    [[noreturn]] void Gone(int error) const
+    {
+        const QString what = error == ENETDOWN ? QStringLiteral("is down") : QStringLiteral("went away");
+        throw CliError(kExitRefused, QStringLiteral("the CAN interface %1 %2 (%3)").arg(FName, what, ErrnoText(error)));
+    }
+
+    QString FName;
+    int FFd = -1;
+    uint32_t FKernelDrops = 0;
+};
+
+// SIGINT, SIGTERM (end) and SIGUSR1 (counters) as readable events.
+class BridgeSignals {
+public:
+    BridgeSignals()
+    {
+        sigemptyset(&FSet);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
+            sigaddset(&FSet, signal);
+        sigprocmask(SIG_BLOCK, &FSet, &FOld);
+        FFd = signalfd(-1, &FSet, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
+    ~BridgeSignals()
+    {
+        ::close(FFd);
+        sigprocmask(SIG_SETMASK, &FOld, nullptr);
+    }
+    BridgeSignals(const BridgeSignals &) = delete;
+    BridgeSignals &operator=(const BridgeSignals &) = delete;
+    int Fd() const { return FFd; }
+    // The signal taken, 0 when none is pending.
+    int Take()
+    {
+        signalfd_siginfo info {};
+        return ::read(FFd, &info, sizeof info) == ssize_t(sizeof info) ? int(info.ssi_signo) : 0;
+    }
+
+private:
+    sigset_t FSet {}, FOld {};
+    int FFd = -1;
+};
+
+class Bridge {
+public:
+    Bridge(ModuleLink &link, CanSocket &bus, bool checksummed, size_t queueLines)
+        : FLink(link), FBus(bus), FChecksummed(checksummed), FQueue(queueLines) {}
+
+    // Runs until a signal ends it; device or interface loss throw.
+    int Run(BridgeSignals &events)
+    {
+        for (;;) {
+            pollfd fds[3] = {{FLink.Port().Handle(), short(POLLIN | (FQueue.Empty() ? 0 : POLLOUT)), 0},
+                             {FBus.Fd(), POLLIN, 0},
+                             {events.Fd(), POLLIN, 0}};
+            if (::poll(fds, 3, -1) < 0 && errno != EINTR)
+                throw CliError(kExitDeviceLost, "waiting for the port failed: " + ErrnoText(errno));
+            if ((fds[2].revents & POLLIN) && HandleSignal(events.Take()))
+                return Finish(QStringLiteral("stopped"), kExitDone);
+            if (fds[1].revents & POLLERR)
+                FBus.CheckError();
+            if (fds[1].revents & POLLIN)
+                TakeFromBus();
+            if (fds[0].revents & POLLIN || fds[0].revents & (POLLHUP | POLLERR))
+                TakeFromModule();
+            if (FLink.Port().DeviceLost())
+                return Finish(QStringLiteral("the device %1 went away").arg(FLink.DeviceName()), kExitDeviceLost);
+            if (fds[0].revents & POLLOUT)
+                SendQueued();
+        }
+    }
+
+    // The counters on stderr (at exit, and on SIGUSR1).
+    void Report(const QString &why) const
+    {
+        WriteMessage(QStringLiteral("bridge: %1; %2").arg(CountersText(FCounters), why));
+    }
+
+    int Finish(const QString &why, int status)
+    {
+        FCounters.unsent = FQueue.Size();
+        Report(why);
+        return status;
+    }
+
+    // Called when an exception ends the bridge.
+    void ReportEnd(const QString &why) { Finish(why, 0); }
+
+private:
+    // True when the signal ends the bridge.
+    bool HandleSignal(int signal)
+    {
+        if (signal != SIGUSR1)
+            return signal != 0;
+        Report(QStringLiteral("running"));
+        return false;
+    }
+
+    void TakeFromBus()
+    {
+        for (int i = 0; i < kBusReadBatch; ++i) {
+            canfd_frame frame {};
+            const size_t got = FBus.Read(frame, FCounters.droppedSocket);
+            if (got == 0)
+                return;
+            switch (ClassifyBusFrame(frame, got)) {
+            case BusFrameKind::Frame:
+                Queue(reinterpret_cast<const can_frame &>(frame));
+                break;
+            case BusFrameKind::Error:
+                ++FCounters.errorFrames;
+                Note(QStringLiteral("error frame %1 not forwarded").arg(frame.can_id & CAN_ERR_MASK, 8, 16, QChar('0')));
+                break;
+            case BusFrameKind::Fd:
+                ++FCounters.fdFrames;
+                Note(QStringLiteral("CAN FD frame %1 not forwarded").arg(frame.can_id & CAN_EFF_MASK, 0, 16));
+                break;
+            case BusFrameKind::Malformed:
+                break;
+            }
+        }
+    }
+
+    void Queue(const can_frame &frame)
+    {
+        if (!FQueue.Push(LineForBusFrame(frame, FChecksummed)))
+            ++FCounters.droppedQueue;
+    }
+
+    void SendQueued()
+    {
+        size_t lines = 0;
+        const QByteArray bytes = FQueue.TakeFront(kWriteBatchBytes, lines);
+        if (!FLink.Write(bytes)) {
+            FCounters.droppedQueue += lines; // the line would not take them
+            Note(QStringLiteral("%1 lines not taken by the serial line").arg(lines));
+            return;
+        }
+        FCounters.toSerial += lines;
+    }
+
+    void TakeFromModule()
+    {
+        const QByteArray bytes = FLink.Port().ReadResponse();
+        if (bytes.isEmpty())
+            return;
+        FLink.Log().Read(bytes);
+        for (QByteArray line : FSplitter.Feed(bytes)) {
+            line.chop(1); // the CR
+            const BridgeCounters before = FCounters;
+            const std::optional<can_frame> frame = BusFrameForLine(line, FChecksummed, FCounters);
+            if (!frame) {
+                Note(QStringLiteral("%1 not forwarded: \"%2\"")
+                         .arg(FCounters.badChecksums != before.badChecksums ? "bad checksum," : "not a CAN frame,",
+                              QString::fromLatin1(line)));
+                continue;
+            }
+            if (FBus.Write(*frame))
+                ++FCounters.toBus;
+            else
+                ++FCounters.droppedBus;
+        }
+    }
+
+    void Note(const QString &text) const { FLink.Log().Note(text); }
+
+    ModuleLink &FLink;
+    CanSocket &FBus;
+    bool FChecksummed;
+    LineQueue FQueue;
+    LineSplitter FSplitter;
+    BridgeCounters FCounters;
+};
+
+int Run(CommandContext &context)
+{
+    if (!context.isSet("can"))
+        throw CliError(kExitUsage, QStringLiteral("bridge needs --can IFACE"));
+    const int queueLines = context.isSet("queue")
+        ? IntOption("--queue", context.value("queue"), 1, 1000000) : kDefaultQueueLines;
+    CanSocket bus(context.value("can"));
+
+    ModuleLink link(context.global);
+    link.Open();
+    const WakeUpResult wake = link.WakeUp();
+    RequireMode(wake, ModuleMode::Operation, QStringLiteral("bridge"));
+    link.Port().SetEndOfResponse(QString()); // from here bytes are taken as they come
+    link.Log().Note(QStringLiteral("bridging %1 and %2, %3").arg(link.DeviceName(), context.value("can"),
+                                                                 wake.checksum ? "lines with checksum" : "lines without checksum"));
+
+    BridgeSignals events;
+    Bridge bridge(link, bus, wake.checksum, size_t(queueLines));
+    try {
+        return bridge.Run(events);
+    } catch (const CliError &) {
+        bridge.ReportEnd(QStringLiteral("ended"));
+        throw;
+    }
+}
+
+} // namespace
+
+Command BridgeCommand()
+{
+    return {"bridge",
+            "Bridge the module (operation mode) and a SocketCAN interface both ways: frames from --can go to the "
+            "module as CAN message lines, lines from the module go to --can as frames. Counters at the end and on "
+            "SIGUSR1.",
+            Options, {}, Run};
+}
+
+} // namespace cli
