@@ -15,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <linux/sock_diag.h>
+
 #include <linux/can/raw.h>
 
 namespace cli {
@@ -42,8 +44,7 @@ QList<QCommandLineOption> Options()
 }
 
 // A raw CAN socket bound to one interface; error frames and CAN FD frames
-// are taken in so that they can be counted, and the kernel's count of frames
-// it dropped for a full receive buffer comes with every read.
+// are taken in so that they can be counted.
 class CanSocket {
 public:
     explicit CanSocket(const QString &name) : FName(name)
@@ -63,7 +64,6 @@ public:
         const can_err_mask_t errors = CAN_ERR_MASK;
         setsockopt(FFd, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &on, sizeof on);
         setsockopt(FFd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &errors, sizeof errors);
-        setsockopt(FFd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
         sockaddr_can address {};
         address.can_family = AF_CAN;
         address.can_ifindex = int(index);
@@ -80,32 +80,26 @@ public:
 
     int Fd() const { return FFd; }
 
-    // Reads one frame; 0 when none waits. Adds the kernel's drops to
-    // `dropped`. The interface going away or down ends the bridge.
-    size_t Read(canfd_frame &frame, uint64_t &dropped)
+    // Reads one frame; 0 when none waits. The interface going away or down
+    // ends the bridge.
+    size_t Read(canfd_frame &frame)
     {
-        iovec io {&frame, sizeof frame};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(uint32_t))];
-        msghdr message {};
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t got = ::recvmsg(FFd, &message, 0);
-        if (got < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-                return 0;
+        const ssize_t got = ::read(FFd, &frame, sizeof frame);
+        if (got >= 0)
+            return size_t(got);
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             Gone(errno);
-        }
-        for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
-                uint32_t total = 0;
-                std::memcpy(&total, CMSG_DATA(c), sizeof total);
-                dropped += uint32_t(total - FKernelDrops); // the kernel's count wraps at 2^32
-                FKernelDrops = total;
-            }
-        }
-        return size_t(got);
+        return 0;
+    }
+
+    // Frames the kernel dropped because the socket's receive buffer was full.
+    uint64_t KernelDrops() const
+    {
+        uint32_t info[SK_MEMINFO_VARS] {};
+        socklen_t size = sizeof info;
+        if (getsockopt(FFd, SOL_SOCKET, SO_MEMINFO, info, &size) != 0)
+            return 0;
+        return info[SK_MEMINFO_DROPS];
     }
 
     // False when the bus's queue is full (the frame is not sent).
@@ -134,13 +128,14 @@ public:
 private:
     [[noreturn]] void Gone(int error) const
     {
-        const QString what = error == ENETDOWN ? QStringLiteral("is down") : QStringLiteral("went away");
+        // Deleting an interface takes it down first: tell the two apart.
+        const bool exists = if_nametoindex(FName.toLocal8Bit().constData()) != 0;
+        const QString what = exists ? QStringLiteral("is down") : QStringLiteral("went away");
         throw CliError(kExitRefused, QStringLiteral("the CAN interface %1 %2 (%3)").arg(FName, what, ErrnoText(error)));
     }
 
     QString FName;
     int FFd = -1;
-    uint32_t FKernelDrops = 0;
 };
 
 // SIGINT, SIGTERM (end) and SIGUSR1 (counters) as readable events.
@@ -204,8 +199,9 @@ public:
     }
 
     // The counters on stderr (at exit, and on SIGUSR1).
-    void Report(const QString &why) const
+    void Report(const QString &why)
     {
+        FCounters.droppedSocket = FBus.KernelDrops();
         WriteMessage(QStringLiteral("bridge: %1; %2").arg(CountersText(FCounters), why));
     }
 
@@ -233,7 +229,7 @@ private:
     {
         for (int i = 0; i < kBusReadBatch; ++i) {
             canfd_frame frame {};
-            const size_t got = FBus.Read(frame, FCounters.droppedSocket);
+            const size_t got = FBus.Read(frame);
             if (got == 0)
                 return;
             switch (ClassifyBusFrame(frame, got)) {
@@ -318,10 +314,9 @@ int Run(CommandContext &context)
     const WakeUpResult wake = link.WakeUp();
     RequireMode(wake, ModuleMode::Operation, QStringLiteral("bridge"));
     link.Port().SetEndOfResponse(QString()); // from here bytes are taken as they come
-    link.Log().Note(QStringLiteral("bridging %1 and %2, %3").arg(link.DeviceName(), context.value("can"),
-                                                                 wake.checksum ? "lines with checksum" : "lines without checksum"));
-
     BridgeSignals events;
+    WriteMessage(QStringLiteral("bridge: %1 <-> %2, lines %3 checksum; SIGUSR1 shows the counters")
+                     .arg(link.DeviceName(), context.value("can"), wake.checksum ? "with" : "without"));
     Bridge bridge(link, bus, wake.checksum, size_t(queueLines));
     try {
         return bridge.Run(events);

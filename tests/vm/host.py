@@ -67,23 +67,32 @@ class Simulator:
                 self.proc.wait()
 
 
-class PiecesResponder:
-    """A scripted module on a pseudo-terminal: answers every line with the
-    operation-mode wake-up reply cut into pieces sent `gap_ms` apart."""
+class ScriptedModule:
+    """A module played by the host on a pseudo-terminal, for what the
+    simulator cannot be asked to do from outside: it answers the wake-up
+    (checksummed only, with `checksum`) with the reply cut into pieces of
+    `piece_size` bytes sent `gap_ms` apart, and writes lines on request."""
 
-    def __init__(self, piece_size, gap_ms):
+    def __init__(self, piece_size=64, gap_ms=0, checksum=False):
         self.master, self.slave = os.openpty()
         tty.setraw(self.slave)
         self.device = os.ttyname(self.slave)
-        self.piece_size, self.gap = piece_size, gap_ms / 1000.0
+        self.piece_size, self.gap, self.checksum = piece_size, gap_ms / 1000.0, checksum
         self.lines = []
         self.running = True
+        self.write_lock = threading.Lock()
         threading.Thread(target=self._answer, daemon=True).start()
 
     @staticmethod
-    def wake_up_reply():
-        text = b"!R3.00"
-        return text + b"%02X" % (sum(text) & 0xFF) + b"\r"
+    def with_checksum(text):
+        return text + b"%02X" % (sum(text) & 0xFF)
+
+    def reply_to(self, line):
+        if line == b"#A" and self.checksum:
+            return b"?A\r"
+        if line in (b"#A", b"#A64"):
+            return self.with_checksum(b"!R3.00") + b"\r"
+        return b""
 
     def _answer(self):
         pending = b""
@@ -95,10 +104,14 @@ class PiecesResponder:
             while b"\r" in pending:
                 line, pending = pending.split(b"\r", 1)
                 self.lines.append(line.decode(errors="replace") + "\\r")
-                reply = self.wake_up_reply()
+                reply = self.reply_to(line)
                 for i in range(0, len(reply), self.piece_size):
-                    os.write(self.master, reply[i:i + self.piece_size])
+                    self.write(reply[i:i + self.piece_size])
                     time.sleep(self.gap)
+
+    def write(self, data):
+        with self.write_lock:
+            os.write(self.master, data)
 
     def received(self):
         return list(self.lines)
@@ -187,12 +200,27 @@ class Rig:
             self.replace_module(port, Simulator(self.opts.sim, args))
             self.reply(self.sims[port].device)
         elif what == "pieces":
-            self.replace_module(port, PiecesResponder(int(args[0]), int(args[1])))
+            self.replace_module(port, ScriptedModule(int(args[0]), int(args[1])))
             self.reply(self.sims[port].device)
+        elif what == "scripted":
+            self.replace_module(port, ScriptedModule(checksum="checksum" in args))
+            self.reply(self.sims[port].device)
+        elif what == "emit":
+            # Each argument a line; "+" stands for its checksum.
+            for text in args:
+                line = text.encode()
+                if line.endswith(b"+"):
+                    line = ScriptedModule.with_checksum(line[:-1])
+                self.sims[port].write(line + b"\r")
+            self.reply("emitted")
         elif what == "received":
             self.reply(str(len(self.sims[port].received())), self.sims[port].received())
         elif what == "count":
             self.reply(str(len(self.sims[port].received())))
+        elif what in ("pause", "resume"):
+            # A module that stops reading: the serial line backs up.
+            os.kill(self.sims[port].proc.pid, signal.SIGSTOP if what == "pause" else signal.SIGCONT)
+            self.reply(what)
         elif what == "clear":
             self.sims[port].clear()
             self.reply("cleared")
