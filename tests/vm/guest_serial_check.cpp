@@ -124,7 +124,7 @@ void CheckRawMode()
 {
     Port port;
     if (!port.com.Open())
-        return Report("raw_mode", false, "cannot open " + Device.toStdString());
+        return Report("raw_mode", false, OpenFailureText(port.com.LastOpenError()).toStdString());
     termios t {};
     if (tcgetattr(port.com.Handle(), &t) != 0)
         return Report("raw_mode", false, std::strerror(errno));
@@ -181,7 +181,7 @@ void CheckRates()
         const std::string check = "rate_" + std::to_string(rate);
         Port port(rate);
         if (!port.com.Open()) {
-            Report(check, false, "cannot open");
+            Report(check, false, OpenFailureText(port.com.LastOpenError()).toStdString());
             continue;
         }
         const int fd = port.com.Handle();
@@ -280,7 +280,7 @@ void CheckUnplug()
     UseModule("--mode operation --silent");
     Port port(115200, 5000);
     if (!port.com.Open())
-        return Report("unplug", false, "cannot open");
+        return Report("unplug", false, OpenFailureText(port.com.LastOpenError()).toStdString());
     int timeouts = 0;
     port.com.OnTimeout = [&](TQCCom32 *) { ++timeouts; };
     AskHost("unplug-later " + HostPort + " 500");

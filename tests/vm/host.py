@@ -19,6 +19,9 @@ import time
 import tty
 
 BOOT_TIMEOUT_S = 90
+# A KVM that does not boot the guest in this time is taken as unusable
+# (seen on nested hosts): the rig starts again under emulation.
+KVM_BOOT_TIMEOUT_S = 20
 REQUEST_TIMEOUT_S = 60
 
 
@@ -113,6 +116,20 @@ class ScriptedModule:
         with self.write_lock:
             os.write(self.master, data)
 
+    def flood(self, bytes_per_second, seconds):
+        """Numbered 22-byte frame lines ("t1238DEADBEEF" + 8-digit number),
+        paced at `bytes_per_second`, from a thread; returns at once."""
+        def send():
+            started, sent = time.monotonic(), 0
+            while self.running and time.monotonic() - started < seconds:
+                due = int((time.monotonic() - started) * bytes_per_second / 22)
+                batch = b"".join(b"t1238DEADBEEF%08X\r" % (n & 0xFFFFFFFF) for n in range(sent, due))
+                if batch:
+                    self.write(batch)
+                    sent = due
+                time.sleep(0.001)
+        threading.Thread(target=send, daemon=True).start()
+
     def received(self):
         return list(self.lines)
 
@@ -177,7 +194,8 @@ class Rig:
         cmd = ["qemu-system-x86_64", *accel, "-m", "512", "-smp", "1", "-nodefaults", "-no-reboot",
                "-display", "none", "-kernel", self.opts.kernel, "-initrd", self.opts.initrd,
                "-append", "console=ttyS0 quiet loglevel=3 panic=-1"
-               + (f" veltaro.only={self.opts.only}" if self.opts.only else ""),
+               + (f" veltaro.only={self.opts.only}" if self.opts.only else "")
+               + f" veltaro.run={self.opts.run}",
                "-chardev", "stdio,id=con,signal=off", "-serial", "chardev:con",
                "-chardev", f"serial,id=s1,path={self.sims['s1'].device}", "-serial", "chardev:s1",
                "-device", "qemu-xhci,id=xhci",
@@ -205,6 +223,9 @@ class Rig:
         elif what == "scripted":
             self.replace_module(port, ScriptedModule(checksum="checksum" in args))
             self.reply(self.sims[port].device)
+        elif what == "flood":
+            self.sims[port].flood(float(args[0]), float(args[1]))
+            self.reply("flooding")
         elif what == "emit":
             # Each argument a line; "+" stands for its checksum.
             for text in args:
@@ -283,10 +304,16 @@ class Rig:
         started = time.monotonic()
         buffer = b""
         booted = False
-        deadline = started + BOOT_TIMEOUT_S
+        deadline = started + (KVM_BOOT_TIMEOUT_S if self.use_kvm else BOOT_TIMEOUT_S)
         while True:
             timeout = deadline - time.monotonic()
             if timeout <= 0:
+                if self.use_kvm and not booted:
+                    log("no boot under KVM; starting again under emulation")
+                    self.stop()
+                    self.use_kvm = False
+                    self.start()
+                    return self.run()
                 log("timed out waiting for the guest" + (" to boot" if not booted else ""))
                 return False
             ready, _, _ = select.select([self.qemu.stdout], [], [], timeout)
@@ -309,6 +336,8 @@ class Rig:
                     return self.summary(started, ended=True)
                 elif line.startswith("@@log "):
                     log(line[6:])
+                elif line.startswith("@@out "):
+                    print(line[6:], flush=True)
                 elif line.startswith("@@ "):
                     try:
                         with self.qmp_lock:
@@ -324,7 +353,7 @@ class Rig:
     def summary(self, started, ended):
         failed = [r for r in self.results if r.startswith("FAIL")]
         log(f"{len(self.results)} checks, {len(failed)} failed, {time.monotonic() - started:.1f} s in the VM")
-        return ended and self.results and not failed
+        return ended and (self.results or self.opts.run != "checks") and not failed
 
     def stop(self):
         if self.qemu and self.qemu.poll() is None:
@@ -332,6 +361,7 @@ class Rig:
             self.qemu.wait()
         for sim in self.sims.values():
             sim.stop()
+        self.sims.clear()
 
 
 def main():
@@ -341,6 +371,7 @@ def main():
     parser.add_argument("--sim", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--only", default="")
+    parser.add_argument("--run", default="checks", help="the guest script under /checks to run")
     parser.add_argument("--verbose", action="store_true", default=bool(os.environ.get("VM_VERBOSE")))
     opts = parser.parse_args()
     rig = Rig(opts)

@@ -82,3 +82,4 @@ wait_host_count() {
 
 # frames COLUMN: a column of /checks/frames.txt (1 frame, 2 line, 3 with checksum).
 frames() { grep -v '^#' /checks/frames.txt | cut -d' ' -f"$1"; }
+[ "$(frames 1 | wc -l)" = 15 ] || echo "FAIL rig: /checks/frames.txt is missing or short"
