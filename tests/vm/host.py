@@ -21,7 +21,7 @@ import tty
 BOOT_TIMEOUT_S = 90
 # A KVM that does not boot the guest in this time is taken as unusable
 # (seen on nested hosts): the rig starts again under emulation.
-KVM_BOOT_TIMEOUT_S = 20
+KVM_BOOT_TIMEOUT_S = 15
 REQUEST_TIMEOUT_S = 60
 
 
