@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -26,8 +27,9 @@ QList<QCommandLineOption> Options()
         QCommandLineOption("duration", "Stop after this many seconds.", "SECONDS"),
         QCommandLineOption("count", "Stop after this many lines.", "N"),
         QCommandLineOption("output", "Write to FILE instead of stdout (created or emptied).", "FILE"),
-        QCommandLineOption("pair-test", "The pair-connection test: send nothing (no wake-up); lines may carry "
-                                        "checksums or not."),
+        QCommandLineOption({"pair-test", "no-wakeup"},
+                           "Send nothing, not even the wake-up: the pair-connection test, or a bus already busy "
+                           "(the wake-up's answer would be lost among CAN lines)."),
     };
 }
 
@@ -130,41 +132,52 @@ public:
         : FLink(link), FSink(sink), FStyle(style), FMaxLines(maxLines) {}
 
     // Reads what is waiting and writes its complete lines. False when done
-    // (the count reached).
-    bool TakeInput()
+    // (the count reached). `hungUp`: the port reported a hang-up or error.
+    bool TakeInput(bool hungUp)
     {
-        const QByteArray bytes = FLink.Port().ReadResponse();
+        // Readable: one read takes what is there. A hang-up goes through the
+        // component's full read, which tells data from a device gone away.
+        QByteArray bytes;
+        if (hungUp) {
+            bytes = FLink.Port().ReadResponse();
+        } else {
+            FBuffer.resize(kReadChunk);
+            FBuffer.resize(qsizetype(std::max<int64_t>(0, FLink.Port().ReadAvailable(FBuffer.data(), kReadChunk))));
+            bytes = FBuffer;
+        }
         if (bytes.isEmpty())
             return true;
-        const int64_t now = NowUs();
+        // Every line of one read arrived together: one time stamp, one write.
+        const QByteArray stamp = TimeStampText(NowUs());
         FLink.Log().Read(bytes);
-        QByteArray out;
+        FOut.clear();
         for (const QByteArray &line : FSplitter.Feed(bytes)) {
-            out += Format(line, now);
+            Format(line, stamp);
             if (Done())
                 break;
         }
-        FSink.Write(out);
+        FSink.Write(FOut);
         return !Done();
     }
     // Writes a line cut off at the end, so nothing is dropped silently.
     void Finish()
     {
         const QByteArray rest = FSplitter.Rest();
-        if (!rest.isEmpty() && !Done())
-            FSink.Write(Format(rest, NowUs()));
+        if (rest.isEmpty() || Done())
+            return;
+        FOut.clear();
+        Format(rest, TimeStampText(NowUs()));
+        FSink.Write(FOut);
     }
     bool Done() const { return FMaxLines > 0 && FCounts.lines >= FMaxLines; }
     const Counts &Seen() const { return FCounts; }
 
 private:
-    QByteArray Format(const QByteArray &bytes, int64_t timeUs)
+    void Format(const QByteArray &bytes, const QByteArray &stamp)
     {
-        MonitorLine line{bytes, timeUs};
-        QByteArray text = FormatMonitorLine(FStyle, line);
+        const bool isFrame = AppendMonitorLine(FOut, FStyle, bytes, stamp);
         ++FCounts.lines;
-        FCounts.frames += line.isFrame ? 1 : 0;
-        return text;
+        FCounts.frames += isFrame ? 1 : 0;
     }
 
     ModuleLink &FLink;
@@ -172,6 +185,9 @@ private:
     MonitorStyle FStyle;
     uint64_t FMaxLines;
     LineSplitter FSplitter;
+    static constexpr int kReadChunk = 65536;
+    QByteArray FBuffer; // one read's bytes, reused
+    QByteArray FOut;    // the output of one read, reused
     Counts FCounts;
 };
 
@@ -199,14 +215,13 @@ int Run(CommandContext &context)
         const WakeUpResult wake = link.WakeUp();
         RequireMode(wake, ModuleMode::Operation, QStringLiteral("monitor"));
         style.checksummed = wake.checksum;
-    } else {
-        style.checksumUnknown = true;
     }
     // From here every byte is taken as it comes, not as replies.
     link.Port().SetEndOfResponse(QString());
     StopSignals stopSignals;
     Monitor monitor(link, sink, style, maxLines);
     sink.Write(MonitorHeader(style.format));
+    WriteMessage(QStringLiteral("monitor: watching %1; Ctrl+C ends").arg(link.DeviceName()));
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(durationS);
@@ -227,7 +242,7 @@ int Run(CommandContext &context)
             WriteMessage(Summary(monitor.Seen(), QStringLiteral("stopped by ") + stopSignals.Name()));
             return kExitDone;
         }
-        if (fds[0].revents && !monitor.TakeInput())
+        if (fds[0].revents && !monitor.TakeInput((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0))
             break;
         if (link.Port().DeviceLost()) {
             monitor.Finish();

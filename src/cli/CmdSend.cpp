@@ -24,8 +24,9 @@ QList<QCommandLineOption> Options()
         QCommandLineOption("text", "Send this free text instead of a CAN message line.", "TEXT"),
         QCommandLineOption("repeat", "Send the line N times (default 1).", "N"),
         QCommandLineOption("interval", "Milliseconds between repeats (default 500).", "MS"),
-        QCommandLineOption("pair-test", "The pair-connection test: send nothing before the line (no wake-up, "
-                                        "no checksum)."),
+        QCommandLineOption({"pair-test", "no-wakeup"},
+                           "Send nothing before the line (no wake-up, so no checksum): the pair-connection test, "
+                           "or a bus already busy."),
     };
 }
 

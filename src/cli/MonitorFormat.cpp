@@ -10,62 +10,98 @@ namespace {
 using protocol::CanFrame;
 using protocol::CanLineError;
 
+const char kHexDigits[] = "0123456789ABCDEF";
+
 // The line without its CR and the LF an end-of-command setting may add.
 QByteArray LineContent(const QByteArray &bytes)
 {
-    QByteArray content = bytes;
-    while (!content.isEmpty() && (content.startsWith('\n') || content.startsWith('\r')))
-        content.remove(0, 1);
-    while (!content.isEmpty() && (content.endsWith('\r') || content.endsWith('\n')))
-        content.chop(1);
-    return content;
+    qsizetype first = 0;
+    qsizetype last = bytes.size();
+    while (first < last && (bytes[first] == '\n' || bytes[first] == '\r'))
+        ++first;
+    while (last > first && (bytes[last - 1] == '\r' || bytes[last - 1] == '\n'))
+        --last;
+    return first == 0 && last == bytes.size() ? bytes : bytes.mid(first, last - first);
 }
 
-QByteArray HexId(const CanFrame &frame)
+void AppendHex(QByteArray &out, uint32_t value, int digits)
 {
-    return QByteArray::number(frame.id, 16).toUpper().rightJustified(frame.extended ? 8 : 3, '0');
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += kHexDigits[(value >> shift) & 0xF];
 }
 
-QByteArray HexData(const CanFrame &frame)
+void AppendId(QByteArray &out, const CanFrame &frame)
 {
-    QByteArray data;
+    AppendHex(out, frame.id, frame.extended ? 8 : 3);
+}
+
+void AppendData(QByteArray &out, const CanFrame &frame)
+{
     for (int k = 0; k < frame.dlc; ++k)
-        data += QByteArray::number(frame.data[size_t(k)], 16).toUpper().rightJustified(2, '0');
-    return data;
+        AppendHex(out, frame.data[size_t(k)], 2);
 }
 
 // candump -L: "123#1122", "123#R", "123#R4", extended identifiers with 8 digits.
-QByteArray CandumpFrame(const CanFrame &frame)
+void AppendCandumpFrame(QByteArray &out, const CanFrame &frame)
 {
-    QByteArray text = HexId(frame) + '#';
-    if (!frame.remote)
-        return text + HexData(frame);
-    text += 'R';
+    AppendId(out, frame);
+    out += '#';
+    if (!frame.remote) {
+        AppendData(out, frame);
+        return;
+    }
+    out += 'R';
     if (frame.dlc > 0)
-        text += QByteArray::number(frame.dlc);
-    return text;
+        out += char('0' + frame.dlc);
 }
 
-QByteArray CsvQuoted(const QByteArray &text)
+void AppendCsvQuoted(QByteArray &out, const QByteArray &text)
 {
-    QByteArray quoted = text;
-    quoted.replace('"', "\"\"");
-    return '"' + quoted + '"';
+    out += '"';
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
-QByteArray CsvRow(const QByteArray &stamp, const char *type, const CanFrame *frame, const QByteArray &raw)
+char FrameLetter(const CanFrame &frame)
 {
-    QByteArray row = stamp + ',' + type + ',';
-    if (frame)
-        row += HexId(*frame) + ',' + QByteArray::number(frame->dlc) + ',' + (frame->remote ? QByteArray() : HexData(*frame));
-    else
-        row += ",,";
-    return row + ',' + CsvQuoted(EscapeControls(raw)) + '\n';
+    return frame.extended ? (frame.remote ? 'E' : 'e') : (frame.remote ? 'T' : 't');
 }
 
-const char *FrameLetter(const CanFrame &frame)
+void AppendCsvRow(QByteArray &out, const QByteArray &stamp, const protocol::ParsedCanLine &parsed,
+                  const QByteArray &raw)
 {
-    return frame.extended ? (frame.remote ? "E" : "e") : (frame.remote ? "T" : "t");
+    out += stamp;
+    out += ',';
+    if (parsed.error == CanLineError::None) {
+        const CanFrame &frame = parsed.frame;
+        out += FrameLetter(frame);
+        out += ',';
+        AppendId(out, frame);
+        out += ',';
+        out += char('0' + frame.dlc);
+        out += ',';
+        if (!frame.remote)
+            AppendData(out, frame);
+    } else {
+        out += parsed.error == CanLineError::BadChecksum ? "bad-checksum,,," : "text,,,";
+    }
+    out += ',';
+    AppendCsvQuoted(out, EscapeControls(raw));
+    out += '\n';
+}
+
+protocol::ParsedCanLine Parse(const QByteArray &bytes, bool checksummedFirst)
+{
+    const QByteArray content = LineContent(bytes);
+    const protocol::ParsedCanLine first = protocol::ParseCanMessageLine(content, checksummedFirst);
+    if (first.error != CanLineError::NotAFrame)
+        return first;
+    const protocol::ParsedCanLine other = protocol::ParseCanMessageLine(content, !checksummedFirst);
+    return other.error != CanLineError::NotAFrame ? other : first;
 }
 
 } // namespace
@@ -75,9 +111,13 @@ QList<QByteArray> LineSplitter::Feed(const QByteArray &bytes)
     QList<QByteArray> lines;
     qsizetype from = 0;
     for (qsizetype cr = bytes.indexOf('\r'); cr >= 0; cr = bytes.indexOf('\r', from)) {
-        FPending.append(bytes.constData() + from, cr + 1 - from);
-        lines.append(FPending);
-        FPending.clear();
+        if (FPending.isEmpty()) {
+            lines.append(bytes.mid(from, cr + 1 - from));
+        } else {
+            FPending.append(bytes.constData() + from, cr + 1 - from);
+            lines.append(FPending);
+            FPending.clear();
+        }
         from = cr + 1;
     }
     FPending.append(bytes.constData() + from, bytes.size() - from);
@@ -103,31 +143,38 @@ QByteArray MonitorHeader(MonitorFormat format)
     return format == MonitorFormat::Csv ? QByteArray("time,type,id,dlc,data,line\n") : QByteArray();
 }
 
-QByteArray FormatMonitorLine(const MonitorStyle &style, MonitorLine &line)
+bool AppendMonitorLine(QByteArray &out, const MonitorStyle &style, const QByteArray &bytes, const QByteArray &stamp)
 {
-    const QByteArray stamp = TimeStampText(line.timeUs);
-    const QByteArray content = LineContent(line.bytes);
-    protocol::ParsedCanLine parsed = protocol::ParseCanMessageLine(content, style.checksummed);
-    if (parsed.error != CanLineError::None && style.checksumUnknown) {
-        const protocol::ParsedCanLine summed = protocol::ParseCanMessageLine(content, true);
-        if (summed.error != CanLineError::NotAFrame)
-            parsed = summed;
-    }
-    line.isFrame = parsed.error == CanLineError::None;
+    const protocol::ParsedCanLine parsed = Parse(bytes, style.checksummed);
+    const bool isFrame = parsed.error == CanLineError::None;
     switch (style.format) {
     case MonitorFormat::Raw:
-        return stamp + ' ' + EscapeControls(line.bytes) + '\n';
+        out += stamp;
+        out += ' ';
+        out += EscapeControls(bytes);
+        out += '\n';
+        break;
     case MonitorFormat::Candump:
-        if (line.isFrame)
-            return '(' + stamp + ") " + style.interfaceName + ' ' + CandumpFrame(parsed.frame) + '\n';
-        return "# (" + stamp + ") " + (parsed.error == CanLineError::BadChecksum ? "bad checksum: " : "not a frame: ")
-               + EscapeControls(line.bytes) + '\n';
+        if (isFrame) {
+            out += '(';
+            out += stamp;
+            out += ") ";
+            out += style.interfaceName;
+            out += ' ';
+            AppendCandumpFrame(out, parsed.frame);
+        } else {
+            out += "# (";
+            out += stamp;
+            out += parsed.error == CanLineError::BadChecksum ? ") bad checksum: " : ") not a frame: ";
+            out += EscapeControls(bytes);
+        }
+        out += '\n';
+        break;
     case MonitorFormat::Csv:
-        if (line.isFrame)
-            return CsvRow(stamp, FrameLetter(parsed.frame), &parsed.frame, line.bytes);
-        return CsvRow(stamp, parsed.error == CanLineError::BadChecksum ? "bad-checksum" : "text", nullptr, line.bytes);
+        AppendCsvRow(out, stamp, parsed, bytes);
+        break;
     }
-    return {};
+    return isFrame;
 }
 
 } // namespace cli

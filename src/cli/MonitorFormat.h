@@ -1,8 +1,9 @@
 #pragma once
 // How monitor writes each received line: raw, candump -L log, or CSV.
+// Everything appends to one output buffer per read, so that a burst of
+// lines costs one write and few allocations.
 #include <QByteArray>
 #include <QList>
-#include <QString>
 #include <cstdint>
 
 namespace cli {
@@ -22,27 +23,25 @@ private:
     QByteArray FPending;
 };
 
-struct MonitorLine {
-    QByteArray bytes;         // as received, with its CR unless the line was cut off
-    int64_t timeUs = 0;       // host time of arrival, microseconds since the epoch
-    bool isFrame = false;     // set by FormatMonitorLine
-};
-
 struct MonitorStyle {
     MonitorFormat format = MonitorFormat::Candump;
     QByteArray interfaceName = "can0"; // candump's interface column
-    bool checksummed = false;          // lines end in a checksum
-    bool checksumUnknown = false;      // a line may end in a checksum or not
+    // Lines are read with a checksum first when set (the module answered the
+    // checksummed wake-up), else without first; the other way is tried next,
+    // since the module's own checksum setting decides what its lines carry.
+    bool checksummed = false;
 };
 
-// The output for one line (ending in a newline). A line that is no CAN
-// message line is kept: as it is (raw), as a comment (candump), or as a
-// "text" row (csv). Sets line.isFrame.
-QByteArray FormatMonitorLine(const MonitorStyle &style, MonitorLine &line);
+// "1702300000.123456": seconds and microseconds.
+QByteArray TimeStampText(int64_t timeUs);
+
+// Appends the output for one line (`bytes` as received, with its CR unless
+// the line was cut off; `stamp` from TimeStampText), ending in a newline. A
+// line that is no CAN message line is kept: as it is (raw), as a comment
+// (candump), or as a "text" row (csv). Returns whether it was a CAN frame.
+bool AppendMonitorLine(QByteArray &out, const MonitorStyle &style, const QByteArray &bytes,
+                       const QByteArray &stamp);
 // The first line of the output, if the format has one (csv's header).
 QByteArray MonitorHeader(MonitorFormat format);
-
-// "(1702300000.123456)": seconds and microseconds.
-QByteArray TimeStampText(int64_t timeUs);
 
 } // namespace cli

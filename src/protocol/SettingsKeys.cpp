@@ -224,6 +224,10 @@ QJsonObject NamedValuesJson(const NamedValues &values)
     for (const auto &[name, value] : values) {
         const SettingKey *key = FindSettingKey(name);
         const qsizetype dot = name.indexOf(u'.');
+        if (dot < 0) {
+            root.insert(name, value); // a name outside the groups stands at the top
+            continue;
+        }
         const QString group = name.left(dot);
         QJsonObject inner = root.value(group).toObject();
         inner.insert(name.mid(dot + 1), key ? JsonValueOf(*key, value) : QJsonValue(value));

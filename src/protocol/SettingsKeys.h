@@ -34,8 +34,8 @@ const QList<SettingKey> &SettingKeys();
 // The key of that name, or nullptr.
 const SettingKey *FindSettingKey(const QString &name);
 
-// "key=value" lines (the text format) and nested JSON ({"rs232": {"baud": ...}}),
-// in key order.
+// "key=value" lines (the text format) and nested JSON ({"rs232": {"baud": ...}};
+// a name without a group stands at the top as a string), in key order.
 using NamedValues = QList<QPair<QString, QString>>;
 QByteArray NamedValuesText(const NamedValues &values);
 QJsonObject NamedValuesJson(const NamedValues &values);
