@@ -157,17 +157,24 @@ int IntOption(const QString &option, const QString &text, int min, int max)
     return int(value);
 }
 
-void WriteOut(const QByteArray &bytes)
+bool WriteAll(int fd, const QByteArray &bytes)
 {
-    // One write per call, straight to the descriptor: nothing waits in a buffer.
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n > 0)
             done += n;
         else if (!(n < 0 && errno == EINTR))
-            return; // stdout closed: nothing more can be shown
+            return false;
     }
+    return true;
+}
+
+void WriteOut(const QByteArray &bytes)
+{
+    // Straight to the descriptor: nothing waits in a buffer. A closed stdout
+    // leaves nothing to show anything on.
+    (void)WriteAll(STDOUT_FILENO, bytes);
 }
 
 void WriteValues(const GlobalOptions &options, const protocol::NamedValues &values)

@@ -72,6 +72,9 @@ struct Command {
 // The table of commands (Commands.cpp).
 const QList<Command> &Commands();
 
+// Writes all of `bytes` to `fd` (again after a signal); false on an error,
+// with errno set.
+bool WriteAll(int fd, const QByteArray &bytes);
 // Data on stdout, written at once (scripts may read it as it comes).
 void WriteOut(const QByteArray &bytes);
 // Named values on stdout: key=value lines, or JSON nested by group.

@@ -73,14 +73,8 @@ public:
 
     void Write(const QByteArray &bytes)
     {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(FFd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0)
-                done += n;
-            else if (!(n < 0 && errno == EINTR))
-                throw CliError(kExitUsage, QStringLiteral("cannot write the output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        }
+        if (!WriteAll(FFd, bytes))
+            throw CliError(kExitUsage, QStringLiteral("cannot write the output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
 
 private:

@@ -9,6 +9,9 @@ int SelectedIndex(const QComboBox *box)
     if (box == nullptr)
         return -1;
     const QString text = box->currentText();
+    // Nothing selected and nothing typed: no entry, even an empty one.
+    if (text.isEmpty() && box->currentIndex() < 0)
+        return -1;
     for (int i = 0; i < box->count(); ++i) {
         if (box->itemText(i).compare(text, Qt::CaseInsensitive) == 0)
             return i;

@@ -4,7 +4,8 @@
 class QComboBox;
 
 // The entry whose text equals the edit text (case-insensitive), else -1.
-// Typing "9600" therefore selects that entry; text that matches nothing is -1.
+// Typing "9600" therefore selects that entry; text that matches nothing is -1,
+// and so is an empty text while no entry is current (after SelectIndex(-1)).
 int SelectedIndex(const QComboBox *box);
 
 // Selects entry `index`; an index out of range shows no selection and an

@@ -1,8 +1,30 @@
 #pragma once
 // TMainForm: the program's main window. One class; its methods are spread
-// over several files by concern (layout, control states, connecting and
-// reading, writing, option rules, the Test page).
+// over several files by concern (layout, control states, connecting, the
+// settings read, writing, option rules, the Test page).
+//
+// Controls keep the names the window has always had; what the less telling
+// ones are:
+//   TabSheet1 / TabSheet2      the Settings page / the Test page of PageControl1
+//   StatusBar1, StatusPanels   status bar; panels: connection, mode, firmware, maker
+//   GroupBox1                  Test page: the CAN message fields (ID, mode, RTR, DLC, D1-D8)
+//   GroupBox2                  Settings page: "End of RS-232 Command" (EndCmdRB1-5:
+//                              None, CR, LF, CR_LF, LF_CR)
+//   GroupBox3                  Settings page: "User-defined CAN baud rate"
+//   Label31 / Label33          the fixed Tx CAN ID field's caption / its "(Hex)"
+//   BREdit1                    the calculated CAN rate in kbit/s (text only)
+//   BT1Edit-BT3Edit            bit timing registers 1-3; ClockModeEdit the clock mode
+//   CANSpecificationComboBox   the CAN standard, 2.0A or 2.0B (CANSpecCode its code)
+//   CanCodeEdit / CanMaskEdit  acceptance code / mask; CANIDEdit the fixed Tx CAN ID
+//   ChkBox_Pair, ChkBox_TxCANID, ChkBox_RespWCANID
+//                              pair connection, fixed Tx CAN ID, response with CAN ID
+//   Timer2                     the Test page's auto-send timer
+//   Edit2, Button1, Button2    hidden diagnostics: "#PM" / "SM1" and the reply
+//   F1, A1, Options1, Help1    menus File, Actions, Options, Help; Exit1... their items
+//   SerialIOsettings1          Options > "Serial I/O settings...": the connection dialog
+//   ReceiveLabel/ListBox       the Test page's receive list
 #include "Edition.h"
+#include "ModelRules.h"
 #include "QCCom32.h"
 #include "ValEdit1.h"
 
@@ -49,6 +71,9 @@ public:
     void DisconnectToolButtonClick();
     void GetModuleInformation();
     void GetModuleSettings();
+    // The control states of "not connected", "configuration" and "operation
+    // or pair test"; the last one ends by running the receive loop, so it
+    // returns only when the connection has ended.
     void AllEditStatus();
     void SettingButtonClick();
     void DefaultButtonClick();
@@ -168,6 +193,20 @@ public:
     // True while the window is closing: every loop ends at its next turn.
     bool Closing() const { return FClosing; }
 
+    // Input the receive loop did not list: bytes of lines read while listing
+    // was stopped ("Start" offered), and reads that returned nothing although
+    // bytes were counted.
+    struct ReceiveDrops {
+        uint64_t bytesWhilePaused = 0;
+        uint64_t linesWhilePaused = 0;
+        uint64_t emptyReads = 0;
+    };
+    const ReceiveDrops &DroppedInput() const { return FReceiveDrops; }
+
+    // The module as the settings rules see it, and the Settings page's contents.
+    protocol::ModuleIdentity CurrentModule() const;
+    protocol::SettingsPage PageFromControls() const;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -195,8 +234,48 @@ private:
     // Test page in operation mode with its receive loop; a failed attempt
     // (mode none, the message, the port closed, the states).
     void TakeFirmwareFromWakeUpReply();
-    void EnterOperationMode();
+    // The connect procedure started at `epoch` may go on; when the window
+    // closed meanwhile with nothing connected, the port is closed here.
+    bool ConnectProcedureCurrent(uint64_t epoch);
+    // Configuration mode at the configuration rate: identification, the
+    // model's rate list, the settings read, the control states.
+    void EnterConfigurationMode(uint64_t epoch);
+    // The Test page with its receive loop until the connection ends. A
+    // configuration-mode module reached at another rate is used so too, and
+    // then the module's baud index is taken from the RS-232 list.
+    void EnterOperationMode(bool takeBaudIndexFromList = false);
     void FailConnect(const QString &message);
+    // The wake-up with its checksum, after the plain one had no answer or was refused.
+    void ConnectWithChecksummedWakeUp(const QString &port, uint64_t epoch);
+
+    // The settings read (MainUnitRead.cpp): each group's command, reply and
+    // controls. False when the read ends there (no reply, connection ended).
+    bool ReadRs232Group();
+    bool ReadCanGroup();
+    void PlaceCanPairPart(const QByteArray &pairFlag, const QByteArray &txCanIdFlag,
+                          const QByteArray &respWithCanIdFlag, int endOfCommand);
+    bool ReadTimingGroup();
+    void ApplyEndOfCommandRule(int code);
+
+    // The write (MainUnitWrite.cpp): a refusal shown, or false.
+    bool RefuseWrite(protocol::WriteRefusal refusal);
+    // The acceptance fields converted; returns whether the mask converted.
+    bool TakeAcceptanceFields();
+    // Pair connection off and a Tx CAN ID of 0, applied to the controls.
+    void ApplyWriteIdRules();
+    // Each sends one group's command; false when the connection ended.
+    bool WriteRs232Group(const QByteArray &command, bool &acknowledged);
+    bool WriteTimingGroup(const QByteArray &command, bool &acknowledged);
+    bool WriteCanGroup(const QByteArray &command, bool &acknowledged);
+    // "Setting OK!!!" (the module's baud index becomes the one written) or "Setting Failed!!!".
+    void ReportWriteOutcome(bool succeeded, int writtenBaudIndex);
+
+    // The three control states (MainUnitStates.cpp).
+    void ShowNotConnectedState();
+    void ShowConnectedCommonState();
+    void ShowConfigurationState();
+    void ShowOperationState();
+    void ResetTestPageFields();
 
     const Edition &FEdition;
     bool FClosing = false;
@@ -239,6 +318,8 @@ private:
     // Blocks until window events arrive, with `watchPort` until the port is
     // readable too, and at most `wakeAfterMs` milliseconds.
     void WaitForEventsOrPort(bool watchPort, int wakeAfterMs);
+    // One line read into LastResponse and listed, or counted as dropped.
+    void ReceiveOneLine();
     // Shows the entries read since the last call and keeps the newest in view.
     void ShowNewEntries();
     // The device went away: stop auto-send, end the connection, say so once.
@@ -247,6 +328,7 @@ private:
     // entries wait to be shown.
     QTimer *FLoopWakeTimer = nullptr;
     int FReceiveLoopDepth = 0;
+    ReceiveDrops FReceiveDrops;
 
     friend class MainFormTestAccess;
 };

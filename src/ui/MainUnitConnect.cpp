@@ -1,5 +1,6 @@
-// Connecting to a module, identifying it, reading its settings, and the
-// command/reply exchange that every configuration-mode procedure uses.
+// Connecting to a module and identifying it, and the command/reply exchange
+// that every configuration-mode procedure uses. The settings read is in
+// MainUnitRead.cpp.
 #include "MainUnit.h"
 
 #include "ComboIndex.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int kSettingsPage = 0;
 constexpr int kTestPage = 1;
-constexpr int32_t kConfigurationBaud = 115200;
 
 // Counts a waiting exchange for as long as it is in scope.
 class DepthGuard {
@@ -101,7 +101,37 @@ void TMainForm::TakeFirmwareFromWakeUpReply()
     FFirmwareMajor = protocol::FirmwareMajorFromReply(LastResponse);
 }
 
-void TMainForm::EnterOperationMode()
+bool TMainForm::ConnectProcedureCurrent(uint64_t epoch)
+{
+    if (ConnectionStillCurrent(epoch))
+        return true;
+    if (Closing() && !FConnected)
+        ComPort.Close();
+    return false;
+}
+
+void TMainForm::EnterConfigurationMode(uint64_t epoch)
+{
+    PageControl1->setCurrentIndex(kSettingsPage);
+    FModuleMode = mmConfiguration;
+    FConnected = true;
+    GetModuleInformation();
+    if (!ConnectProcedureCurrent(epoch))
+        return;
+    FillRs232BaudList();
+    AllEditStatus();
+    GetModuleSettings();
+    if (!ConnectProcedureCurrent(epoch))
+        return;
+    AllEditStatus();
+    // A read that left the list without a selection keeps the earlier index.
+    const int index = SelectedIndex(RS232BaudrateComboBox);
+    if (index >= 0)
+        FBaudIndex = index;
+    AllEditStatus();
+}
+
+void TMainForm::EnterOperationMode(bool takeBaudIndexFromList)
 {
     PageControl1->setCurrentIndex(kTestPage);
     FModuleMode = mmOperation;
@@ -109,6 +139,10 @@ void TMainForm::EnterOperationMode()
     AllEditStatus(); // runs the receive loop: returns when the connection has ended
     if (Closing())
         return;
+    // The list holds what an earlier configuration connection selected, or
+    // nothing (-1): the connection dialog then proposes no module rate.
+    if (takeBaudIndexFromList)
+        FBaudIndex = SelectedIndex(RS232BaudrateComboBox);
     AllEditStatus();
 }
 
@@ -135,14 +169,6 @@ void TMainForm::ConnectToolButtonClick()
 
     const uint64_t epoch = FConnectionEpoch;
     const QString port = QString::number(ComPort.Port());
-    // Stops the procedure when the connection ended while a reply was awaited.
-    const auto stillCurrent = [this, epoch] {
-        if (ConnectionStillCurrent(epoch))
-            return true;
-        if (Closing() && !FConnected)
-            ComPort.Close();
-        return false;
-    };
 
     if (!ComPort.Open()) {
         FailConnect(QStringLiteral("Open COM") + port + QStringLiteral(" Error!"));
@@ -158,7 +184,7 @@ void TMainForm::ConnectToolButtonClick()
     }
 
     FChecksumOn = false;
-    if (!Exchange(protocol::kWakeUp) || !stillCurrent())
+    if (!Exchange(protocol::kWakeUp) || !ConnectProcedureCurrent(epoch))
         return;
     if (LastResponse.size() > protocol::kMaxWakeUpReplyLength) {
         ShowError(QStringLiteral("Please remove the CAN connector when connecting!!!"));
@@ -168,30 +194,10 @@ void TMainForm::ConnectToolButtonClick()
     const unsigned char mode = protocol::ReplyAt(LastResponse, 2);
     if (mode == 'S') {
         TakeFirmwareFromWakeUpReply();
-        if (ComPort.Baud() != kConfigurationBaud) {
-            PageControl1->setCurrentIndex(kTestPage);
-            FModuleMode = mmOperation;
-        } else {
-            PageControl1->setCurrentIndex(kSettingsPage);
-            FModuleMode = mmConfiguration;
-            FConnected = true;
-            GetModuleInformation();
-            if (!stillCurrent())
-                return;
-            FillRs232BaudList();
-            AllEditStatus();
-            GetModuleSettings();
-            if (!stillCurrent())
-                return;
-        }
-        FConnected = true;
-        AllEditStatus(); // in operation mode: returns when the connection has ended
-        if (Closing())
-            return;
-        const int index = SelectedIndex(RS232BaudrateComboBox);
-        if (index >= 0)
-            FBaudIndex = index;
-        AllEditStatus();
+        if (ComPort.Baud() == protocol::kConfigurationBaud)
+            EnterConfigurationMode(epoch);
+        else
+            EnterOperationMode(true);
         return;
     }
 
@@ -207,7 +213,12 @@ void TMainForm::ConnectToolButtonClick()
     }
 
     // No answer, or the plain wake-up refused: try the checksummed one once.
-    if (!Exchange(protocol::kWakeUpChecksummed) || !stillCurrent())
+    ConnectWithChecksummedWakeUp(port, epoch);
+}
+
+void TMainForm::ConnectWithChecksummedWakeUp(const QString &port, uint64_t epoch)
+{
+    if (!Exchange(protocol::kWakeUpChecksummed) || !ConnectProcedureCurrent(epoch))
         return;
     if (LastResponse.size() > protocol::kMaxWakeUpReplyLength) {
         ShowError(QStringLiteral("Remove the CAN Connector When Connecting!!!"));
@@ -251,111 +262,4 @@ void TMainForm::GetModuleInformation()
     if (!LastResponse.isEmpty())
         FModuleName = Latin1(FEdition.MultiModel ? protocol::ModelNameFromReply(LastResponse)
                                                  : protocol::SingleModelNameFromReply(LastResponse));
-}
-
-void TMainForm::GetModuleSettings()
-{
-    using namespace protocol;
-
-    if (!Exchange(kQueryRs232))
-        return;
-    if (LastResponse.isEmpty()) {
-        ShowError(QStringLiteral("Get Module COM Setting Error!"));
-        return;
-    }
-    const Rs232Codes rs = ParseRs232Reply(LastResponse);
-    RS232BaudCode = rs.baud;
-    DataBitCode = rs.dataBit;
-    StopBitCode = rs.stopBit;
-    ParityCode = rs.parity;
-    ChecksumCode = rs.checksum;
-    ErrorResponseCode = rs.errorResponse;
-    SelectIndex(RS232BaudrateComboBox, RS232BaudCode);
-    SelectIndex(RS232DataBitComboBox, DataBitCode);
-    SelectIndex(RS232StopBitComboBox, StopBitCode);
-    SelectIndex(RS232ParityComboBox, ParityCode);
-    SelectIndex(RS232ChecksumComboBox, ChecksumCode);
-    SelectIndex(RS232RespondComboBox, ErrorResponseCode);
-
-    if (!Exchange(kQueryCan))
-        return;
-    if (LastResponse.isEmpty()) {
-        ShowError(QStringLiteral("Get Module CAN Setting Error!"));
-        return;
-    }
-    const CanCodes can = ParseCanCodes(LastResponse);
-    CANSpecCode = can.standard;
-    CANBaudCode = can.baud;
-    CANReservedCode = can.reserved;
-    SelectIndex(CANSpecificationComboBox, CANSpecCode);
-    const bool layout20A = SelectedIndex(CANSpecificationComboBox) == 0;
-    const bool pairCapable = IsPairCapable(FFirmwareMajor);
-    const CanFields fields = ParseCanFields(LastResponse, layout20A, pairCapable);
-    AcceptanceCodeText = Latin1(fields.acceptanceCode);
-    AcceptanceMaskText = Latin1(fields.acceptanceMask);
-    if (fields.hasPairPart)
-        TxCANIDText = Latin1(fields.txCanId);
-    SelectIndex(CANBaudrateComboBox, CANBaudCode);
-
-    // The module's texts are placed whatever maximum an earlier read or
-    // change of the CAN standard left; the CAN-standard rule below sets them again.
-    for (TNumberEdit *field : {CanCodeEdit, CanMaskEdit, CANIDEdit})
-        field->SetMaxValue(0);
-    CanCodeEdit->setText(AcceptanceCodeText);
-    CanMaskEdit->setText(AcceptanceMaskText);
-    CANIDEdit->setText(TxCANIDText);
-
-    if (pairCapable) {
-        PairFlag = Latin1(fields.pairFlag);
-        TxCANIDFlag = Latin1(fields.txCanIdFlag);
-        RespWCANIDFlag = Latin1(fields.respWithCanIdFlag);
-        const QString off = QStringLiteral("0");
-        if (PairFlag == off) {
-            ChkBox_Pair->setChecked(false);
-            ChkBox_PairClick();
-        } else {
-            ChkBox_Pair->setChecked(true);
-            ChkBox_PairClick();
-            ChkBox_TxCANID->setChecked(TxCANIDFlag != off);
-            ChkBox_TxCANIDClick();
-            ChkBox_RespWCANID->setChecked(RespWCANIDFlag != off);
-            switch (fields.endOfCommand) {
-            case 0: EndCmdRB1Click(); break;
-            case 1: EndCmdRB2Click(); break;
-            case 2: EndCmdRB3Click(); break;
-            case 3: EndCmdRB4Click(); break;
-            case 4: EndCmdRB5Click(); break;
-            default: break; // an unknown code changes no choice
-            }
-        }
-    }
-
-    if (!FEdition.HasUserDefinedTiming || !IsVersion3Firmware(FFirmwareVersion)) {
-        CANSpecificationComboBoxChange();
-        return;
-    }
-
-    if (SelectedIndex(CANBaudrateComboBox) == kCanBaudUserDefined) {
-        if (!Exchange(kQueryTiming))
-            return;
-        if (LastResponse.isEmpty()) {
-            ShowError(QStringLiteral("Get Module CAN Setting Error2!"));
-            return;
-        }
-        const BitTimingCodes timing = ParseTimingReply(LastResponse); // throws on a non-hex digit
-        ClockModeCode = timing.clockMode;
-        BitTiming1 = timing.bt1;
-        BitTiming2 = timing.bt2;
-        BitTiming3 = timing.bt3;
-        ClockModeEdit->setText(IntToHex(ClockModeCode, 1));
-        BT1Edit->setText(IntToHex(BitTiming1, 2));
-        BT2Edit->setText(IntToHex(BitTiming2, 2));
-        BT3Edit->setText(IntToHex(BitTiming3, 2));
-        SetTimingGroupEnabled(true);
-        CalculateBtnClick();
-    } else {
-        ResetTimingTexts();
-        SetTimingGroupEnabled(false);
-    }
-    CANSpecificationComboBoxChange();
 }

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int32_t kMax11Bit = 0x7FF;
-constexpr int32_t kMax29Bit = 0x1FFFFFFF;
 constexpr int kDiagnosticReplyShown = 41;
 
 } // namespace
@@ -51,26 +49,28 @@ void TMainForm::ResetTimingTexts()
 {
     if (!ClockModeEdit)
         return; // no user-defined timing in this edition
-    ClockModeEdit->setText(QStringLiteral("0"));
-    BT1Edit->setText(QStringLiteral("00"));
-    BT2Edit->setText(QStringLiteral("00"));
-    BT3Edit->setText(QStringLiteral("00"));
-    BREdit1->setText(QStringLiteral("0"));
+    const protocol::SettingsPage preset; // the texts of a preset CAN rate
+    ClockModeEdit->setText(preset.clockModeText);
+    BT1Edit->setText(preset.bt1Text);
+    BT2Edit->setText(preset.bt2Text);
+    BT3Edit->setText(preset.bt3Text);
+    BREdit1->setText(preset.rateText);
 }
 
 void TMainForm::CANSpecificationComboBoxChange()
 {
-    const bool spec20A = SelectedIndex(CANSpecificationComboBox) == 0;
+    using namespace protocol;
+    const bool standard20A = IsStandard20A(SelectedIndex(CANSpecificationComboBox));
     for (TNumberEdit *field : {CanCodeEdit, CanMaskEdit, CANIDEdit}) {
-        field->SetMaxTypedLength(spec20A ? 3 : 8);
-        field->SetMaxValue(spec20A ? kMax11Bit : kMax29Bit);
-        field->setText(protocol::IntToHex(field->Value(), spec20A ? 3 : 8));
+        field->SetMaxTypedLength(IdentifierDigits(standard20A));
+        field->SetMaxValue(IdentifierMaxValue(standard20A)); // lowers a value above it
+        field->setText(IdentifierText(field->Value(), standard20A));
     }
 }
 
 void TMainForm::CANBaudrateComboBoxChange()
 {
-    if (!ClockModeEdit || !protocol::IsVersion3Firmware(FFirmwareVersion))
+    if (!ClockModeEdit || !protocol::UsesTimingGroup(CurrentModule()))
         return;
     if (SelectedIndex(CANBaudrateComboBox) == protocol::kCanBaudUserDefined) {
         SetTimingGroupEnabled(true);
@@ -84,12 +84,8 @@ void TMainForm::CalculateBtnClick()
 {
     if (!BREdit1)
         return;
-    const int clockMode = ClockModeEdit->Value();
-    const int bt1 = protocol::HexTextToInt(BT1Edit->text());
-    const int bt2 = protocol::HexTextToInt(BT2Edit->text());
-    const int bt3 = protocol::HexTextToInt(BT3Edit->text());
-    const double rate = protocol::CalculateBitRate(clockMode, bt1, bt2, bt3);
-    BREdit1->setText(protocol::FormatBitRate(rate, QLocale()));
+    // An empty register ends the calculation with its conversion failure.
+    BREdit1->setText(protocol::CalculatedRateText(PageFromControls(), QLocale()));
 }
 
 void TMainForm::ChkBox_PairClick()
@@ -117,15 +113,15 @@ void TMainForm::ChkBox_TxCANIDClick()
         CANIDEdit->setEnabled(true);
         return;
     }
-    const bool spec20A = SelectedIndex(CANSpecificationComboBox) == 0;
-    CANIDEdit->setText(protocol::IntToHex(CANIDEdit->Value(), spec20A ? 3 : 8));
+    const bool standard20A = protocol::IsStandard20A(SelectedIndex(CANSpecificationComboBox));
+    CANIDEdit->setText(protocol::IdentifierText(CANIDEdit->Value(), standard20A));
     CANIDEdit->setEnabled(false);
 }
 
 void TMainForm::EndCmdRB1Click()
 {
     // "None": the module needs the fixed Tx CAN ID and cannot answer with it.
-    EndOfCommandCode = 0;
+    EndOfCommandCode = protocol::kEndOfCommandNone;
     EndCmdRB1->setChecked(true);
     ChkBox_TxCANID->setChecked(true);
     ChkBox_TxCANID->setVisible(false);

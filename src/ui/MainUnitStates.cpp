@@ -4,6 +4,8 @@
 #include "WidgetState.h"
 
 #include "AboutVeskora.h"
+#include "ComboIndex.h"
+#include "Identification.h"
 #include "MessageService.h"
 #include "SettingsDlg.h"
 
@@ -26,14 +28,16 @@ void TMainForm::FormCreate()
     FUtilityVersion = FEdition.UtilityVersion;
     FFirmwareVersion.clear();
     FFirmwareMajor = 0;
-    ComPort.SetBaud(115200);
+    ComPort.SetBaud(protocol::kConfigurationBaud);
     CANReservedCode = 0;
     FConnected = false;
-    FBaudIndex = 11;
-    EndOfCommandCode = 0;
+    FBaudIndex = protocol::kConfigurationBaudIndex;
+    EndOfCommandCode = protocol::kEndOfCommandNone;
     FModuleMode = mmNone;
     FChecksumOn = false;
     FPairTestRequested = false;
+    // No module rate is known until a configuration read selects one.
+    SelectIndex(RS232BaudrateComboBox, -1);
     CANCheckBox->setChecked(false);
     AllEditStatus();
     SetEnabled({IDEdit, RTREdit, DLCEdit, ModeEdit}, false);
@@ -44,76 +48,106 @@ void TMainForm::FormCreate()
     SetTimingGroupEnabled(false);
 }
 
+namespace {
+
+void SetSettingsInputsEnabled(const TMainForm &f, bool enabled)
+{
+    SetEnabled({f.RS232BaudrateComboBox, f.RS232DataBitComboBox, f.RS232StopBitComboBox,
+                f.RS232ParityComboBox, f.RS232ChecksumComboBox, f.RS232RespondComboBox,
+                f.CANSpecificationComboBox, f.CANBaudrateComboBox, f.CanCodeEdit, f.CanMaskEdit,
+                f.DefaultButton, f.SettingButton},
+               enabled);
+}
+
+void SetReceiveControlsEnabled(const TMainForm &f, bool enabled)
+{
+    SetEnabled({f.ReceiveLabel, f.ReceiveListBox, f.ClearBitBtn, f.SaveBitBtn, f.ReceiveBitBtn},
+               enabled);
+}
+
+} // namespace
+
 void TMainForm::AllEditStatus()
 {
-    const std::initializer_list<QWidget *> settingsInputs = {
-        RS232BaudrateComboBox, RS232DataBitComboBox,     RS232StopBitComboBox,
-        RS232ParityComboBox,   RS232ChecksumComboBox,    RS232RespondComboBox,
-        CANSpecificationComboBox, CANBaudrateComboBox,   CanCodeEdit,
-        CanMaskEdit,           DefaultButton,            SettingButton};
-    const std::initializer_list<QWidget *> receiveControls = {ReceiveLabel, ReceiveListBox, ClearBitBtn,
-                                                              SaveBitBtn, ReceiveBitBtn};
-
     if (!FConnected) {
-        ConnectToolButton->setEnabled(true);
-        DisconnectToolButton->setEnabled(false);
-        SetEnabled(settingsInputs, false);
-        CANIDEdit->setEnabled(false);
-        ChkBox_Pair->setChecked(false);
-        ChkBox_Pair->setEnabled(false);
-        SetPairOptionsEnabled(false);
-        SetTimingGroupEnabled(false);
-        SetEnabled(receiveControls, false);
-        SetEnabled({AutoBitBtn, StopBitBtn, SendBitBtn}, false);
-        CANCheckBox->setChecked(false);
-        for (TNumberEdit *d : DataEdits())
-            d->setEnabled(false);
-        SetEnabled({IntervalEdit, CANCheckBox, SendEdit}, false);
-        SetBitBtn->setEnabled(false);
-        Timer2->stop();
-        FChecksumOn = false;
-        FFirmwareVersion.clear();
-        FFirmwareMajor = 0;
-        StatusPanels[0]->setText(QStringLiteral("Not connected"));
-        StatusPanels[1]->clear();
-        StatusPanels[2]->clear();
+        ShowNotConnectedState();
         return;
     }
+    ShowConnectedCommonState();
+    if (FModuleMode == mmConfiguration) {
+        ShowConfigurationState();
+        return;
+    }
+    if (FModuleMode != mmOperation && FModuleMode != mmPairTest)
+        return;
+    ShowOperationState();
+    ReceiveLoop(); // returns when the connection has ended
+}
 
+void TMainForm::ShowNotConnectedState()
+{
+    ConnectToolButton->setEnabled(true);
+    DisconnectToolButton->setEnabled(false);
+    SetSettingsInputsEnabled(*this, false);
+    CANIDEdit->setEnabled(false);
+    ChkBox_Pair->setChecked(false);
+    ChkBox_Pair->setEnabled(false);
+    SetPairOptionsEnabled(false);
+    SetTimingGroupEnabled(false);
+    SetReceiveControlsEnabled(*this, false);
+    SetEnabled({AutoBitBtn, StopBitBtn, SendBitBtn}, false);
+    CANCheckBox->setChecked(false);
+    for (TNumberEdit *d : DataEdits())
+        d->setEnabled(false);
+    SetEnabled({IntervalEdit, CANCheckBox, SendEdit}, false);
+    SetBitBtn->setEnabled(false);
+    Timer2->stop();
+    FChecksumOn = false;
+    FFirmwareVersion.clear();
+    FFirmwareMajor = 0;
+    StatusPanels[0]->setText(QStringLiteral("Not connected"));
+    StatusPanels[1]->clear();
+    StatusPanels[2]->clear();
+}
+
+void TMainForm::ShowConnectedCommonState()
+{
     StatusPanels[2]->setText(QStringLiteral("Ver: ") + FFirmwareVersion);
     ConnectToolButton->setEnabled(false);
     DisconnectToolButton->setEnabled(true);
     StatusPanels[0]->setText(QStringLiteral("Connected to COM") + QString::number(ComPort.Port()));
+}
 
-    if (FModuleMode == mmConfiguration) {
-        SetEnabled({RS232BaudrateComboBox, RS232DataBitComboBox, RS232StopBitComboBox,
-                    RS232ParityComboBox},
-                   true);
-        if (FFirmwareMajor < 2)
-            SetEnabled({RS232ChecksumComboBox, RS232RespondComboBox}, true);
-        SetEnabled({CANSpecificationComboBox, CANBaudrateComboBox, CanCodeEdit, CanMaskEdit,
-                    DefaultButton, SettingButton},
-                   true);
-        if (FFirmwareMajor > 1)
-            ChkBox_Pair->setEnabled(true);
-        SetEnabled(receiveControls, false);
-        StatusPanels[1]->setText(QStringLiteral("Configuration Mode"));
-        CANCheckBox->setChecked(false);
-        for (TNumberEdit *d : DataEdits())
-            d->setEnabled(false);
-        SetEnabled({IntervalEdit, CANCheckBox, SendEdit}, false);
-        return;
-    }
+void TMainForm::ShowConfigurationState()
+{
+    SetEnabled({RS232BaudrateComboBox, RS232DataBitComboBox, RS232StopBitComboBox,
+                RS232ParityComboBox},
+               true);
+    // Pair-capable firmware decides the checksum and error response itself
+    // (the pair rule), and only it offers pair connection.
+    if (!protocol::IsPairCapable(FFirmwareMajor))
+        SetEnabled({RS232ChecksumComboBox, RS232RespondComboBox}, true);
+    SetEnabled({CANSpecificationComboBox, CANBaudrateComboBox, CanCodeEdit, CanMaskEdit,
+                DefaultButton, SettingButton},
+               true);
+    if (protocol::IsPairCapable(FFirmwareMajor))
+        ChkBox_Pair->setEnabled(true);
+    SetReceiveControlsEnabled(*this, false);
+    StatusPanels[1]->setText(QStringLiteral("Configuration Mode"));
+    CANCheckBox->setChecked(false);
+    for (TNumberEdit *d : DataEdits())
+        d->setEnabled(false);
+    SetEnabled({IntervalEdit, CANCheckBox, SendEdit}, false);
+}
 
-    if (FModuleMode != mmOperation && FModuleMode != mmPairTest)
-        return;
-
-    SetEnabled(settingsInputs, false);
+void TMainForm::ShowOperationState()
+{
+    SetSettingsInputsEnabled(*this, false);
     SetEnabled({AutoBitBtn, StopBitBtn, SendBitBtn}, false);
     SetEnabled({CANIDEdit, ChkBox_Pair}, false);
     SetPairOptionsEnabled(false);
     SetTimingGroupEnabled(false);
-    SetEnabled(receiveControls, true);
+    SetReceiveControlsEnabled(*this, true);
     ReceiveBitBtn->setText(QStringLiteral("Stop"));
     FDisplayReceived = true;
     StatusPanels[1]->setText(FModuleMode == mmOperation ? QStringLiteral("Operation Mode")
@@ -125,6 +159,12 @@ void TMainForm::AllEditStatus()
     CANCheckBox->setChecked(false);
     SetEnabled({IntervalEdit, CANCheckBox, SendEdit}, true);
     SetEnabled({IDEdit, ModeEdit, RTREdit, DLCEdit}, false);
+    ResetTestPageFields();
+    SetBitBtn->setEnabled(false);
+}
+
+void TMainForm::ResetTestPageFields()
+{
     IDEdit->setText(QStringLiteral("000"));
     IDEdit->SetMaxTypedLength(3);
     ModeEdit->setText(QStringLiteral("0"));
@@ -134,8 +174,6 @@ void TMainForm::AllEditStatus()
         d->setText(QStringLiteral("00"));
     IntervalEdit->setText(QStringLiteral("500"));
     SetAutoSendInterval(500);
-    SetBitBtn->setEnabled(false);
-    ReceiveLoop();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)

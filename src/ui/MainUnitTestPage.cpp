@@ -342,6 +342,21 @@ void TMainForm::ReportDeviceLoss()
         HandleDeviceLost();
 }
 
+void TMainForm::ReceiveOneLine()
+{
+    LastResponse.clear();
+    LastResponse = ComPort.ReadResponse();
+    if (LastResponse.isEmpty()) {
+        ++FReceiveDrops.emptyReads;
+        QThread::msleep(1); // bytes were counted but none came
+    } else if (FDisplayReceived) {
+        ReceiveList->Add(LastResponse);
+    } else {
+        ++FReceiveDrops.linesWhilePaused; // listing stopped: read and let go
+        FReceiveDrops.bytesWhilePaused += uint64_t(LastResponse.size());
+    }
+}
+
 void TMainForm::ReceiveLoop()
 {
     ++FReceiveLoopDepth;
@@ -382,12 +397,7 @@ void TMainForm::ReceiveLoop()
                 WaitForEventsOrPort(false, NestedWakeMs);
                 continue;
             }
-            LastResponse.clear();
-            LastResponse = ComPort.ReadResponse();
-            if (LastResponse.isEmpty())
-                QThread::msleep(1); // bytes were counted but none came
-            else if (FDisplayReceived)
-                ReceiveList->Add(LastResponse);
+            ReceiveOneLine();
             if (ComPort.DeviceLost())
                 continue; // reported at the top of the next turn
             showDue();

@@ -1,6 +1,6 @@
 // veltaro-cli ports, info, send and monitor against the simulator, the port
 // failures, device loss, a silent module, and --help of every command.
-#include "CliProcess.h"
+#include "CliModule.h"
 #include "FormFixture.h"
 #include "ModuleSimulator.h"
 #include "QCCom32.h"
@@ -23,22 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-sim::Profile Profile(const char *words)
-{
-    return sim::ProfileByName(QString::fromLatin1(words));
-}
 
-class CliModule {
-public:
-    explicit CliModule(const char *words) : Sim(Profile(words)) { EXPECT_TRUE(Sim.Start()); }
-    QStringList Args(QStringList args) const
-    {
-        args.prepend("--port=" + Sim.DevicePath());
-        return args;
-    }
-    CliResult Run(const QStringList &args) { return RunCli(Args(args)); }
-    sim::ModuleSimulator Sim;
-};
 
 // A monitor running against `module` with --verbose, so that the test sees
 // what it has read (the log of each read on stderr).

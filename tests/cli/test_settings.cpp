@@ -1,7 +1,7 @@
 // veltaro-cli read, write and defaults against the simulator: the lines it
 // sends are the lines the window sends for the same page, its refusals are
 // the window's, and every failure has its exit status.
-#include "CliProcess.h"
+#include "CliModule.h"
 #include "FormFixture.h"
 #include "ModuleSimulator.h"
 
@@ -12,13 +12,6 @@
 
 namespace {
 
-sim::Profile Profile(const char *words)
-{
-    bool ok = false;
-    sim::Profile p = sim::ProfileByName(QString::fromLatin1(words), &ok);
-    EXPECT_TRUE(ok) << words;
-    return p;
-}
 
 // The settings commands ("$...") among the lines a module received.
 QList<QByteArray> WriteLines(const sim::ModuleSimulator &module)
@@ -30,16 +23,6 @@ QList<QByteArray> WriteLines(const sim::ModuleSimulator &module)
     return lines;
 }
 
-class CliModule {
-public:
-    explicit CliModule(const sim::Profile &profile) : Sim(profile) { EXPECT_TRUE(Sim.Start()); }
-    CliResult Run(QStringList args, const QByteArray &input = {})
-    {
-        args.prepend("--port=" + Sim.DevicePath());
-        return RunCli(args, input);
-    }
-    sim::ModuleSimulator Sim;
-};
 
 // What the window sends when Setting (or Defaults) is pressed right after
 // connecting to a module of `profile`.
@@ -72,10 +55,10 @@ TEST(CliSettings, ReadThenWriteFromSendsWhatTheWindowSends)
 {
     for (const char *words : kProfiles) {
         SCOPED_TRACE(words);
-        const QList<QByteArray> window = WindowWrite(Profile(words), false);
+        const QList<QByteArray> window = WindowWrite(ProfileOf(words), false);
         ASSERT_FALSE(window.isEmpty());
 
-        CliModule module(Profile(words));
+        CliModule module(words);
         const CliResult read = module.Run({"read", "--format", "json"});
         ASSERT_EQ(read.status, 0) << read.err.constData();
         module.Sim.ClearReceived();
@@ -91,8 +74,8 @@ TEST(CliSettings, DefaultsSendWhatTheWindowsDefaultsSend)
 {
     for (const char *words : {"default", "R-2481,2.0B,pair,userbaud", "R-2416B,fw2,2.0B,pair", "R-2416,fw1,2.0B"}) {
         SCOPED_TRACE(words);
-        const QList<QByteArray> window = WindowWrite(Profile(words), true);
-        CliModule module(Profile(words));
+        const QList<QByteArray> window = WindowWrite(ProfileOf(words), true);
+        CliModule module(words);
         const CliResult result = module.Run({"defaults"});
         EXPECT_EQ(result.status, 0) << result.err.constData();
         EXPECT_EQ(WriteLines(module.Sim), window);
@@ -101,7 +84,7 @@ TEST(CliSettings, DefaultsSendWhatTheWindowsDefaultsSend)
 
 TEST(CliSettings, ReadNamesEveryValue)
 {
-    CliModule module(Profile("R-2481,2.0B,pair,userbaud"));
+    CliModule module("R-2481,2.0B,pair,userbaud");
     const CliResult text = module.Run({"read"});
     ASSERT_EQ(text.status, 0) << text.err.constData();
     for (const char *line : {"rs232.baud=921600\n", "rs232.parity=none\n", "rs232.checksum=false\n",
@@ -119,7 +102,7 @@ TEST(CliSettings, ReadNamesEveryValue)
     EXPECT_EQ(root["module"].toObject()["firmware"].toString(), "3.00");
 
     // Parts the module lacks are left out.
-    CliModule old(Profile("R-2416,fw1"));
+    CliModule old("R-2416,fw1");
     const CliResult oldRead = old.Run({"read"});
     EXPECT_FALSE(oldRead.out.contains("can.pair_connection"));
     EXPECT_FALSE(oldRead.out.contains("timing."));
@@ -127,7 +110,7 @@ TEST(CliSettings, ReadNamesEveryValue)
 
 TEST(CliSettings, ChangesAndTheRulesThatOverrideThem)
 {
-    CliModule module(Profile("R-2481,2.0B,pair,userbaud"));
+    CliModule module("R-2481,2.0B,pair,userbaud");
     // Pair connection on: checksum stays "No"; the change is reported.
     const CliResult result = module.Run({"write", "can.baud=250K", "rs232.checksum=true"});
     EXPECT_EQ(result.status, 0) << result.err.constData();
@@ -175,7 +158,7 @@ TEST(CliSettings, RefusalsAndInvalidValuesSendNothing)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString() + " on " + c.profile);
-        CliModule module(Profile(c.profile));
+        CliModule module(c.profile);
         const CliResult result = module.Run(c.args);
         EXPECT_EQ(result.status, c.status) << result.err.constData();
         EXPECT_TRUE(result.err.contains(c.message)) << result.err.constData();
@@ -183,7 +166,7 @@ TEST(CliSettings, RefusalsAndInvalidValuesSendNothing)
         EXPECT_TRUE(WriteLines(module.Sim).isEmpty());
     }
     // A file that is not JSON, and a JSON value of the wrong kind.
-    CliModule module(Profile("default"));
+    CliModule module("default");
     EXPECT_EQ(module.Run({"write", "--from", "-"}, "{\"can\": {\"baud\": ").status, 2);
     const CliResult wrongKind = module.Run({"write", "--from", "-"}, "{\"can\": {\"pair_connection\": 3}}");
     EXPECT_EQ(wrongKind.status, 2);
@@ -193,7 +176,7 @@ TEST(CliSettings, RefusalsAndInvalidValuesSendNothing)
 
 TEST(CliSettings, UnacknowledgedGroupsFailWithStatus1)
 {
-    CliModule module(Profile("R-2481,2.0B,pair,refuse-writes"));
+    CliModule module("R-2481,2.0B,pair,refuse-writes");
     const CliResult result = module.Run({"write", "can.baud=500K"});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.out.contains("rs232=not acknowledged\n")) << result.out.constData();
@@ -203,7 +186,7 @@ TEST(CliSettings, UnacknowledgedGroupsFailWithStatus1)
 
 TEST(CliSettings, KeyValueFileAndChangesOfTheStandard)
 {
-    CliModule module(Profile("R-2416B,fw2,2.0A,pair"));
+    CliModule module("R-2416B,fw2,2.0A,pair");
     const CliResult result = module.Run({"write", "--from", "-", "--format", "json"},
                                         "# a comment\ncan.standard=2.0B\ncan.acceptance_code=1ABCDEF0\n\n");
     EXPECT_EQ(result.status, 0) << result.err.constData();

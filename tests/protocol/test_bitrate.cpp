@@ -1,5 +1,6 @@
 #include "BitRate.h"
-#include "ConversionError.h"
+#include "../support/ConversionMessage.h"
+#include "../support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -72,12 +73,7 @@ TEST(BitRate, ReadBackAcceptsTheLocaleNumberOnly)
     };
     for (const Case &c : rejected) {
         const QString text = QString::fromLatin1(c.text);
-        try {
-            ParseBitRate(text, c.locale);
-            ADD_FAILURE() << "accepted " << c.text;
-        } catch (const ConversionError &e) {
-            EXPECT_EQ(e.Message(),
-                      QStringLiteral("'%1' is not a valid floating point value.").arg(text));
-        }
+        EXPECT_EQ(ConversionMessage([&] { ParseBitRate(text, c.locale); }),
+                  QStringLiteral("'%1' is not a valid floating point value.").arg(text));
     }
 }

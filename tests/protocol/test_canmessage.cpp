@@ -1,5 +1,6 @@
 #include "CanMessage.h"
-#include "ConversionError.h"
+#include "../support/ConversionMessage.h"
+#include "../support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,10 @@ const std::array<int32_t, 8> kData = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 
 QString Failure(const char *id, const char *mode, const char *rtr, const char *dlc,
                 const std::array<int32_t, 8> &data = kData)
 {
-    try {
+    return ConversionMessage([&] {
         BuildCanMessageLine(QString::fromLatin1(id), QString::fromLatin1(mode),
                             QString::fromLatin1(rtr), QString::fromLatin1(dlc), data);
-    } catch (const ConversionError &e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
+    });
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-#include "ConversionError.h"
 #include "HexText.h"
+#include "../support/ConversionMessage.h"
+#include "../support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,12 @@ namespace {
 
 QString IntegerMessage(const QString &text)
 {
-    try {
-        DecTextToInt(text);
-    } catch (const ConversionError &e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
+    return ConversionMessage([&] { DecTextToInt(text); });
 }
 
 QString HexMessage(const QString &text)
 {
-    try {
-        HexTextToInt(text);
-    } catch (const ConversionError &e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
+    return ConversionMessage([&] { HexTextToInt(text); });
 }
 
 } // namespace

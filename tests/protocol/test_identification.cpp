@@ -1,4 +1,5 @@
 #include "Identification.h"
+#include "../support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // read from replies, the refusals and the commands a write builds.
 #include "BitRate.h"
 #include "ConversionError.h"
+#include "../support/ConversionMessage.h"
+#include "../support/QtPrinters.h"
 #include "ModelRules.h"
 #include "Settings.h"
 
@@ -155,7 +157,7 @@ TEST(OptionRules, PairOffClearsTheIdWhichTheWriteThenSetsToOne)
     }
 }
 
-TEST(SettingsRead, TwoZeroBAndTwoZeroALayouts)
+TEST(PageFromReplies, TwoZeroBAndTwoZeroALayouts)
 {
     const QByteArray code = "1A2B3C4D", mask = "00000123", tx = "00000000";
     SettingsPage b = PageFromReplies({}, Module(), "!00B30000\r",
@@ -173,7 +175,7 @@ TEST(SettingsRead, TwoZeroBAndTwoZeroALayouts)
     EXPECT_EQ(a.dataBit, 3);
 }
 
-TEST(SettingsRead, CodesOutsideTheListsSelectNothing)
+TEST(PageFromReplies, CodesOutsideTheListsSelectNothing)
 {
     SettingsPage p = PageFromReplies({}, Module("R-2416", "2.10"), "!00C90000\r",
                                      CanReply('2', 'A', "00000000", "00000000", "00000001", "0000"),
@@ -187,7 +189,7 @@ TEST(SettingsRead, CodesOutsideTheListsSelectNothing)
     EXPECT_EQ(PageFromReplies({}, Module("R-2481"), "!00C30000\r", {}, {}, kC).rs232Baud, 12);
 }
 
-TEST(SettingsRead, PairPartAndItsRules)
+TEST(PageFromReplies, PairPartAndItsRules)
 {
     struct Row {
         QByteArray flagsAndEnd;
@@ -215,7 +217,7 @@ TEST(SettingsRead, PairPartAndItsRules)
     }
 }
 
-TEST(SettingsRead, ModuleWithoutPairPartKeepsTheEarlierOne)
+TEST(PageFromReplies, ModuleWithoutPairPartKeepsTheEarlierOne)
 {
     SettingsPage before;
     before.txCanIdText = QStringLiteral("00000321");
@@ -230,7 +232,7 @@ TEST(SettingsRead, ModuleWithoutPairPartKeepsTheEarlierOne)
     EXPECT_EQ(p.endOfCommand, 4);
 }
 
-TEST(SettingsRead, TimingGroupOnlyForTheUserDefinedRateOnVersion3)
+TEST(PageFromReplies, TimingGroupOnlyForTheUserDefinedRateOnVersion3)
 {
     const QByteArray can = CanReply('0', 'A', "00000000", "00000000", "00000001", "0000");
     const SettingsPage p = PageFromReplies({}, Module(), "!00B30000\r", can, "!U1A3070F\r", kC);
@@ -254,7 +256,7 @@ TEST(SettingsRead, TimingGroupOnlyForTheUserDefinedRateOnVersion3)
     EXPECT_FALSE(preset.timingEnabled);
 }
 
-TEST(SettingsRead, AnEmptyReplyEndsTheReadThere)
+TEST(PageFromReplies, AnEmptyReplyEndsTheReadThere)
 {
     const SettingsPage before = DefaultsShown();
     EXPECT_EQ(PageFromReplies(before, Module(), {}, "!1", {}, kC), before);
@@ -331,12 +333,8 @@ TEST(WriteRefusals, UnreadableShownRateIsAConversionFailure)
     SettingsPage p = DefaultsShown();
     p.canBaud = 10;
     p.rateText = QStringLiteral("ABC");
-    try {
-        CheckWriteRefusal(p, Module(), kC);
-        FAIL() << "no conversion failure";
-    } catch (const ConversionError &e) {
-        EXPECT_EQ(e.Message(), "'ABC' is not a valid floating point value.");
-    }
+    EXPECT_EQ(ConversionMessage([&] { CheckWriteRefusal(p, Module(), kC); }),
+              "'ABC' is not a valid floating point value.");
 }
 
 TEST(WriteCommands, EveryGroupMustBeBuildable)

@@ -1,4 +1,5 @@
-#include "ConversionError.h"
+#include "../support/ConversionMessage.h"
+#include "../support/QtPrinters.h"
 #include "Framing.h"
 #include "Settings.h"
 
@@ -17,12 +18,7 @@ QByteArray CanReply(char standard, const QByteArray &code, const QByteArray &mas
 
 QString TimingFailure(const QByteArray &reply)
 {
-    try {
-        ParseTimingReply(reply);
-    } catch (const ConversionError &e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
+    return ConversionMessage([&] { ParseTimingReply(reply); });
 }
 
 // The count field: its hex value equals the characters from its own first

@@ -3,6 +3,8 @@
 // module's side) and VELTARO_COM<n> points the component at the slave.
 // The slave starts in cooked mode, so only the component's own line setup
 // makes bytes pass unchanged.
+#include "../support/FdIo.h"
+
 #include <QByteArray>
 
 #include <fcntl.h>
@@ -44,30 +46,14 @@ public:
     // The module sends bytes to the component.
     void Send(const QByteArray &bytes) const
     {
-        qsizetype sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t n = write(FMaster, bytes.constData() + sent, bytes.size() - sent);
-            if (n <= 0)
-                throw std::runtime_error("write to pty master failed");
-            sent += n;
-        }
+        if (!WriteAllFd(FMaster, bytes))
+            throw std::runtime_error("write to pty master failed");
     }
     // Bytes the component sent, until `count` have come or nothing arrives
     // for `quietMs`.
     QByteArray Receive(qsizetype count, int quietMs = 1000) const
     {
-        QByteArray got;
-        char buffer[4096];
-        while (got.size() < count) {
-            pollfd p { FMaster, POLLIN, 0 };
-            if (poll(&p, 1, quietMs) <= 0 || !(p.revents & POLLIN))
-                break;
-            const ssize_t n = read(FMaster, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            got.append(buffer, n);
-        }
-        return got;
+        return ReadUpToFd(FMaster, count, quietMs);
     }
     void CloseMaster()
     {

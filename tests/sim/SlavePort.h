@@ -3,6 +3,7 @@
 // in raw mode, for the simulator tests.
 #include "Framing.h"
 #include "ModuleSimulator.h"
+#include "../support/FdIo.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,19 +40,7 @@ public:
 
     bool Write(const QByteArray &bytes)
     {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0) {
-                done += n;
-            } else if (n < 0 && errno == EAGAIN) {
-                pollfd p{fd, POLLOUT, 0};
-                ::poll(&p, 1, 100);
-            } else if (!(n < 0 && errno == EINTR)) {
-                return false;
-            }
-        }
-        return true;
+        return WriteAllFd(fd, bytes);
     }
 
     // Bytes up to and including the first CR; what has come when `limit` ends

@@ -1,6 +1,7 @@
 #include "FormFixture.h"
 
 #include "ComboIndex.h"
+#include "ModalWindow.h"
 #include "SettingsDlg.h"
 
 #include <QApplication>
@@ -34,14 +35,8 @@ FormFixture::~FormFixture()
 
 void FormFixture::AnswerNextDialog(const DialogAnswer &answer)
 {
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        auto *dlg = qobject_cast<TSettingsForm *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        poll->stop();
-        poll->deleteLater();
+    WhenActiveModal<TSettingsForm>([answer](TSettingsForm &d) {
+        TSettingsForm *dlg = &d;
         dlg->PortComboBox->setCurrentIndex(answer.port - 1);
         if (dlg->R2416Baud->isEnabled())
             dlg->R2416Baud->setEditText(answer.baud);
@@ -52,7 +47,6 @@ void FormFixture::AnswerNextDialog(const DialogAnswer &answer)
         else
             dlg->CancelButton->click();
     });
-    poll->start();
 }
 
 void FormFixture::Connect(const DialogAnswer &answer, const std::function<void()> &inside)
@@ -150,4 +144,12 @@ QByteArray ChecksummedLine(const QByteArray &text)
     for (char c : text)
         sum += static_cast<unsigned char>(c);
     return text + QByteArray::number(sum & 0xFF, 16).toUpper().rightJustified(2, '0') + '\r';
+}
+
+sim::Profile Module(QByteArray firmware, QByteArray model)
+{
+    sim::Profile p = sim::ProfileByName(QString::fromLatin1(model)); // unknown: the default
+    p.model = std::move(model);
+    p.firmware = std::move(firmware);
+    return p;
 }

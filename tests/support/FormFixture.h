@@ -7,6 +7,8 @@
 #include "ModuleSimulator.h"
 #include "RecordingMessages.h"
 
+#include "QtPrinters.h" // every window test compares QStrings
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -62,3 +64,7 @@ QStringList Items(const QComboBox *box);
 // A command line as the module expects it: text, two-digit checksum, CR
 // (computed here on its own, not with the program's checksum function).
 QByteArray ChecksummedLine(const QByteArray &text);
+// A module in configuration mode with this firmware and model: the
+// simulator's profile for the model's word (R-2481 at its own default rate
+// of 921600) or, for a name that is no word, the default profile named so.
+sim::Profile Module(QByteArray firmware = "3.00", QByteArray model = "R-2416");

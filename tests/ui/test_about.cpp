@@ -4,6 +4,8 @@
 #include "JpegImage.h"
 #include "MainUnit.h"
 #include "MessageService.h"
+#include "ModalWindow.h"
+#include "QtPrinters.h"
 #include "RecordingMessages.h"
 
 #include <QApplication>
@@ -15,10 +17,6 @@
 
 #include <functional>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os) { PrintTo(l.join('|'), os); }
 
 namespace {
 
@@ -34,18 +32,7 @@ QByteArray Resource(const QString &path)
 // A window that `act` leaves open is ended with -1.
 int ExecAbout(TAboutBoxForm &about, const std::function<void(TAboutBoxForm &)> &act)
 {
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() != &about)
-            return;
-        poll.stop();
-        act(about);
-        if (about.isVisible())
-            about.done(-1);
-    });
-    poll.start();
-    return about.exec();
+    return ExecAndAct(about, act, -1);
 }
 
 template <class W = QWidget>

@@ -17,22 +17,13 @@
 
 namespace {
 
-sim::Profile ConfigModule(QByteArray firmware = "3.00", QByteArray model = "R-2416")
-{
-    sim::Profile p;
-    p.mode = 'S';
-    p.firmware = std::move(firmware);
-    p.model = std::move(model);
-    return p;
-}
-
 const QList<QByteArray> kConfigLines = {"#A\r", "#PV\r", "#PC\r", "#PM\r", "#P0\r", "#P1\r"};
 
 } // namespace
 
 TEST(ConfigConnect, ConfigurationModeIdentifiesReadsAndShowsTheModule)
 {
-    FormFixture f(MultiModelEdition(), ConfigModule("3.00"));
+    FormFixture f(MultiModelEdition(), Module("3.00"));
     f.Connect();
     TMainForm &w = *f.Form;
     EXPECT_EQ(Lines(f.Sim), kConfigLines);
@@ -57,7 +48,7 @@ TEST(ConfigConnect, TimingGroupIsReadOnlyFromVersion3FirmwareWithUserDefinedRate
     };
     for (const Row &r : {Row{"3.00", 10, true}, Row{"4.10", 10, true}, Row{"2.10", 10, false},
                          Row{"10.0", 10, false}, Row{"3.00", 4, false}}) {
-        sim::Profile p = ConfigModule(r.firmware);
+        sim::Profile p = Module(r.firmware);
         p.settings.canBaud = r.canBaud;
         p.settings.bt1 = 0x06, p.settings.bt2 = 0x0E, p.settings.bt3 = 0x2E;
         FormFixture f(MultiModelEdition(), p);
@@ -80,7 +71,7 @@ TEST(ConfigConnect, ModelNameByReplyLengthChoosesTheBaudList)
     for (const Row &r : {Row{"R-2416", "R-2416", 12}, Row{"R-2481", "R-2481", 15},
                          Row{"R-2416B", "R-2416B", 12}, Row{"R-2416-GX", "R-2416-GX", 12},
                          Row{"R-2416XY", "N-2416", 12}, Row{"R-24", "N-2416", 12}}) {
-        sim::Profile p = ConfigModule("3.00", r.model);
+        sim::Profile p = Module("3.00", r.model);
         p.settings.rs232Baud = r.entries == 15 ? 14 : 11;
         FormFixture f(MultiModelEdition(), p);
         f.Connect();
@@ -96,7 +87,7 @@ TEST(ConfigConnect, ModelNameByReplyLengthChoosesTheBaudList)
 
 TEST(ConfigConnect, SingleEditionKeepsItsTwelveBaudsAndTakesTheNameFromFixedPositions)
 {
-    sim::Profile p = ConfigModule("3.00", "R-2481");
+    sim::Profile p = Module("3.00", "R-2481");
     p.settings.rs232Baud = 14; // beyond the fixed list
     FormFixture f(SingleModelEdition(), p);
     f.Connect();
@@ -115,14 +106,14 @@ TEST(ConfigConnect, SingleEditionKeepsItsTwelveBaudsAndTakesTheNameFromFixedPosi
 
 TEST(ConfigConnect, SingleEditionNameIgnoresTheReplyLength)
 {
-    FormFixture f(SingleModelEdition(), ConfigModule("3.00", "R-2416-GX"));
+    FormFixture f(SingleModelEdition(), Module("3.00", "R-2416-GX"));
     f.Connect();
     EXPECT_EQ(f.Form->FModuleName, "R-2416");
 }
 
 TEST(ConfigConnect, OperationModeSendsOnlyTheWakeUp)
 {
-    sim::Profile p = ConfigModule("2.10");
+    sim::Profile p = Module("2.10");
     p.mode = 'R';
     FormFixture f(MultiModelEdition(), p);
     TMainForm &w = *f.Form;
@@ -143,10 +134,9 @@ TEST(ConfigConnect, OperationModeSendsOnlyTheWakeUp)
 
 TEST(ConfigConnect, ConfigurationReplyAtAnotherBaudEntersOperationWithoutIdentifying)
 {
-    FormFixture f(MultiModelEdition(), ConfigModule("3.00"));
+    FormFixture f(MultiModelEdition(), Module("3.00"));
     TMainForm &w = *f.Form;
     w.PageControl1->setCurrentIndex(1); // the dialog's baud box is free on the Test page
-    const int baudIndexBefore = w.FBaudIndex;
     DialogAnswer a;
     a.baud = "57600";
     bool sawLoop = false;
@@ -159,15 +149,43 @@ TEST(ConfigConnect, ConfigurationReplyAtAnotherBaudEntersOperationWithoutIdentif
         a);
     EXPECT_TRUE(sawLoop);
     EXPECT_EQ(Lines(f.Sim), QList<QByteArray>{"#A\r"});
-    EXPECT_GE(w.FBaudIndex, 0);
-    EXPECT_EQ(w.FBaudIndex, SelectedIndex(w.RS232BaudrateComboBox) >= 0
-                                ? SelectedIndex(w.RS232BaudrateComboBox)
-                                : baudIndexBefore);
+}
+
+// After such a connection the module's baud index is what the RS-232 list
+// shows: nothing before any configuration connection, so the next dialog
+// proposes no rate; the module's own rate after one.
+TEST(ConfigConnect, ModuleBaudIndexAfterAConfigurationReplyAtAnotherRate)
+{
+    for (const bool multiModel : {true, false}) {
+        for (const bool configuredBefore : {false, true}) {
+            sim::Profile p = Module("3.00");
+            p.settings.rs232Baud = 9; // 38400
+            FormFixture f(multiModel ? MultiModelEdition() : SingleModelEdition(), p);
+            TMainForm &w = *f.Form;
+            const std::string row = std::string(multiModel ? "multi" : "single") +
+                                    (configuredBefore ? " configured before" : " first connection");
+            if (configuredBefore) {
+                w.PageControl1->setCurrentIndex(0);
+                f.Connect();
+                ASSERT_EQ(w.FModuleMode, mmConfiguration) << row;
+                w.DisconnectToolButtonClick();
+            }
+            w.PageControl1->setCurrentIndex(1);
+            DialogAnswer a;
+            a.baud = "57600";
+            f.RunConnectedInOperation([] {}, a);
+            const int expected = configuredBefore ? 9 : -1;
+            EXPECT_EQ(w.FBaudIndex, expected) << row;
+            TSettingsForm dialog(&w);
+            EXPECT_EQ(dialog.R2416Baud->currentIndex(), expected) << row;
+            EXPECT_EQ(dialog.R2416Baud->currentText(), configuredBefore ? "38400" : "") << row;
+        }
+    }
 }
 
 TEST(ConfigConnect, RefusedPlainWakeUpFallsBackToTheChecksummedOne)
 {
-    sim::Profile p = ConfigModule("2.10");
+    sim::Profile p = Module("2.10");
     p.mode = 'R';
     p.refusePlainWakeUp = true;
     FormFixture f(MultiModelEdition(), p);
@@ -179,7 +197,7 @@ TEST(ConfigConnect, RefusedPlainWakeUpFallsBackToTheChecksummedOne)
 
 TEST(ConfigConnect, ChecksummedWakeUpInConfigurationModeIsNotAccepted)
 {
-    sim::Profile p = ConfigModule("3.00");
+    sim::Profile p = Module("3.00");
     p.refusePlainWakeUp = true;
     FormFixture f(MultiModelEdition(), p);
     f.Connect();
@@ -192,7 +210,7 @@ TEST(ConfigConnect, ChecksummedWakeUpInConfigurationModeIsNotAccepted)
 
 TEST(ConfigConnect, SilentModuleCostsTwoWaitsAndFails)
 {
-    sim::Profile p = ConfigModule();
+    sim::Profile p = Module();
     p.silent = true;
     FormFixture f(MultiModelEdition(), p);
     DialogAnswer a;
@@ -208,7 +226,7 @@ TEST(ConfigConnect, SilentModuleCostsTwoWaitsAndFails)
 
 TEST(ConfigConnect, PortThatCannotBeOpenedIsReported)
 {
-    FormFixture f(MultiModelEdition(), ConfigModule());
+    FormFixture f(MultiModelEdition(), Module());
     setenv("VELTARO_COM5", "/nonexistent/veltaro-test-device", 1);
     DialogAnswer a;
     a.port = 5;
@@ -221,7 +239,7 @@ TEST(ConfigConnect, PortThatCannotBeOpenedIsReported)
 
 TEST(ConfigConnect, CancelledDialogChangesNothing)
 {
-    FormFixture f(MultiModelEdition(), ConfigModule());
+    FormFixture f(MultiModelEdition(), Module());
     DialogAnswer a;
     a.ok = false;
     f.Connect(a);
@@ -233,7 +251,7 @@ TEST(ConfigConnect, CancelledDialogChangesNothing)
 
 TEST(ConfigConnect, PairTestSendsNothing)
 {
-    FormFixture f(MultiModelEdition(), ConfigModule());
+    FormFixture f(MultiModelEdition(), Module());
     DialogAnswer a;
     a.pairTest = true;
     TMainForm &w = *f.Form;
@@ -250,7 +268,7 @@ TEST(ConfigConnect, PairTestSendsNothing)
 
 TEST(ConfigConnect, ConnectWhileConnectedRunsTheWholeProcedureAgain)
 {
-    FormFixture f(MultiModelEdition(), ConfigModule());
+    FormFixture f(MultiModelEdition(), Module());
     f.Connect();
     ASSERT_TRUE(f.Form->FConnected);
     f.Sim.ClearReceived();
@@ -267,7 +285,7 @@ TEST(ConfigConnect, ConnectWhileConnectedRunsTheWholeProcedureAgain)
 
 TEST(ConfigConnect, DisconnectDuringTheWakeUpWaitStopsTheProcedure)
 {
-    sim::Profile p = ConfigModule();
+    sim::Profile p = Module();
     p.silent = true;
     FormFixture f(MultiModelEdition(), p);
     TMainForm &w = *f.Form;
@@ -285,7 +303,7 @@ TEST(ConfigConnect, DisconnectDuringTheWakeUpWaitStopsTheProcedure)
 
 TEST(ConfigConnect, ClosingTheWindowDuringTheWakeUpWaitStopsTheProcedure)
 {
-    sim::Profile p = ConfigModule();
+    sim::Profile p = Module();
     p.silent = true;
     FormFixture f(MultiModelEdition(), p);
     TMainForm &w = *f.Form;
@@ -302,7 +320,7 @@ TEST(ConfigConnect, ClosingTheWindowDuringTheWakeUpWaitStopsTheProcedure)
 
 TEST(ConfigConnect, ConnectPressedDuringAWaitDoesNothing)
 {
-    sim::Profile p = ConfigModule();
+    sim::Profile p = Module();
     p.silent = true;
     FormFixture f(MultiModelEdition(), p);
     TMainForm &w = *f.Form;
@@ -333,7 +351,7 @@ TEST(ConfigConnect, ConnectPressedDuringAWaitDoesNothing)
 
 TEST(ConfigConnect, DeviceLostDuringTheHandshakeIsReportedOnce)
 {
-    sim::Profile p = ConfigModule();
+    sim::Profile p = Module();
     p.silent = true;
     FormFixture f(MultiModelEdition(), p);
     TMainForm &w = *f.Form;

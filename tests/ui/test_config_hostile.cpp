@@ -5,6 +5,7 @@
 // or a clear message, and never send a malformed command.
 #include "FormFixture.h"
 #include "ComboIndex.h"
+#include "FdIo.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,7 +93,7 @@ private:
                     std::lock_guard<std::mutex> lock(FMutex);
                     FLines << line + '\r';
                 }
-                if (reply && !reply->isEmpty() && ::write(FMaster, reply->constData(), size_t(reply->size())) < 0)
+                if (reply && !reply->isEmpty() && !WriteAllFd(FMaster, *reply))
                     ADD_FAILURE() << "reply not written";
             }
         }

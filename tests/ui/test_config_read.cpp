@@ -16,13 +16,6 @@
 
 namespace {
 
-sim::Profile Module(QByteArray firmware = "3.00")
-{
-    sim::Profile p;
-    p.firmware = std::move(firmware);
-    return p;
-}
-
 QString Rate(const char *whole, const char *hundredths)
 {
     return QString(whole) + QLocale().decimalPoint() + hundredths;
@@ -48,7 +41,7 @@ bool TimingDisabled(const TMainForm &w)
 
 } // namespace
 
-TEST(ConfigRead, IdentifierFieldsFollowTheSpecificationRead)
+TEST(ConfigRead, IdentifierFieldsFollowTheStandardRead)
 {
     struct Row {
         int standard;
@@ -305,7 +298,7 @@ TEST(ConfigRules, EndOfCommandDecidesOverTheFixedTxId)
     EXPECT_TRUE(w.ChkBox_TxCANID->isChecked());
 }
 
-TEST(ConfigRules, SpecificationSetsWidthAndMaximumOfTheIdentifierFields)
+TEST(ConfigRules, StandardSetsWidthAndMaximumOfTheIdentifierFields)
 {
     sim::Profile p = Module("3.00");
     p.settings.canSpec = 1;

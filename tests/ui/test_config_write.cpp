@@ -12,16 +12,6 @@
 
 namespace {
 
-sim::Profile Module(QByteArray firmware = "3.00", QByteArray model = "R-2416")
-{
-    sim::Profile p;
-    p.firmware = std::move(firmware);
-    p.model = std::move(model);
-    if (p.model == "R-2481")
-        p.settings.rs232Baud = 14;
-    return p;
-}
-
 struct Connected {
     explicit Connected(sim::Profile p, const Edition &e = MultiModelEdition()) : f(e, std::move(p))
     {
@@ -96,7 +86,7 @@ TEST(ConfigWrite, DefaultsBaudRateFollowsTheModel)
     EXPECT_EQ(c.w().FBaudIndex, 14);
 }
 
-TEST(ConfigWrite, AcceptanceCodeGoesOutByTheSpecificationLayout)
+TEST(ConfigWrite, AcceptanceCodeGoesOutByTheStandardsLayout)
 {
     struct Row {
         int standard;
@@ -159,22 +149,20 @@ TEST(ConfigWrite, RefusalsSendNothing)
     struct Row {
         QByteArray model, firmware;
         int canBaud;
-        QString rate;     // BREdit1 for the user-defined rate
+        QString bt1;      // user-defined rate: Bit Timing 1 calculated with 0E, 2E (none: not calculated)
         QString message;  // empty: the write goes out
     };
     const QString gx = "CAN baud rate of R-2416-GX can not over than 125K!!!";
-    const QLocale locale;
-    const QString r125 = QString("125") + locale.decimalPoint() + "00";
-    const QString r12501 = QString("125") + locale.decimalPoint() + "01";
+    const QString r125 = "06", r250 = "02"; // 125.00 and 250.00 kbit/s
     for (const Row &r : {
              Row{"R-2416-GX", "3.00", 5, "", gx},
              Row{"R-2416-GX", "3.00", 8, "", gx},
              Row{"R-2416-GX", "3.00", 9, "", ""},
              Row{"R-2416-GX", "3.00", 4, "", ""},
              Row{"R-2416-GX", "3.00", 10, r125, ""},
-             Row{"R-2416-GX", "3.00", 10, r12501, gx},
-             Row{"R-2416", "3.00", 10, r12501, ""},
-             Row{"R-2416", "3.00", 10, "0", "Please calculate the CAN baud rate!!!"},
+             Row{"R-2416-GX", "3.00", 10, r250, gx},
+             Row{"R-2416", "3.00", 10, r250, ""},
+             Row{"R-2416", "3.00", 10, "", "Please calculate the CAN baud rate!!!"},
              Row{"R-2416-GX", "2.10", 8, "", ""},
              Row{"R-2481", "2.10", 4, "",
                  "The firmware version is less than version 3.00, it just uses one RS-232 baud "
@@ -185,11 +173,15 @@ TEST(ConfigWrite, RefusalsSendNothing)
             p.settings.rs232Baud = 11;
         Connected c(p);
         Choose(c.w().CANBaudrateComboBox, r.canBaud);
-        if (!r.rate.isEmpty())
-            c.w().BREdit1->setText(r.rate);
+        if (!r.bt1.isEmpty()) {
+            c.w().BT1Edit->setText(r.bt1);
+            c.w().BT2Edit->setText("0E");
+            c.w().BT3Edit->setText("2E");
+            c.w().CalculateBtn->click();
+        }
         c.w().SettingButton->click();
         const std::string row = (r.model + " " + r.firmware).toStdString() + " " + std::to_string(r.canBaud) +
-                                " " + r.rate.toStdString();
+                                " " + r.bt1.toStdString();
         if (r.message.isEmpty()) {
             EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting OK!!!"}) << row;
             EXPECT_FALSE(Lines(c.f.Sim).isEmpty()) << row;
@@ -200,6 +192,34 @@ TEST(ConfigWrite, RefusalsSendNothing)
         if (r.model == "R-2481") {
             EXPECT_EQ(SelectedIndex(c.w().RS232BaudrateComboBox), 14);
         }
+    }
+}
+
+// A rate shown for earlier register values is no calculation of the
+// registers being written: the R-2416-GX's cap would otherwise be passed.
+TEST(ConfigWrite, RateShownForOtherRegistersCountsAsNotCalculated)
+{
+    struct Row {
+        QByteArray model;
+        const char *field; // the field changed after calculating 125.00
+        QString text;
+    };
+    for (const Row &r : {Row{"R-2416-GX", "BT1Edit", "00"}, Row{"R-2416-GX", "ClockModeEdit", "1"},
+                         Row{"R-2416", "BT3Edit", "7E"}, Row{"R-2416", "BT2Edit", ""}}) {
+        Connected c(Module("3.00", r.model));
+        Choose(c.w().CANBaudrateComboBox, 10);
+        c.w().BT1Edit->setText("06");
+        c.w().BT2Edit->setText("0E");
+        c.w().BT3Edit->setText("2E");
+        c.w().CalculateBtn->click();
+        const QString calculated = c.w().BREdit1->text();
+        c.w().findChild<TNumberEdit *>(r.field)->setText(r.text);
+        c.w().SettingButton->click();
+        const std::string row = r.model.toStdString() + " " + r.field;
+        EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Please calculate the CAN baud rate!!!"}) << row;
+        EXPECT_TRUE(Lines(c.f.Sim).isEmpty()) << row;
+        EXPECT_EQ(c.w().BREdit1->text(), calculated) << row;
+        EXPECT_EQ(c.f.Sim.Settings().canBaud, 4) << row; // the module kept its preset rate
     }
 }
 
@@ -230,14 +250,15 @@ TEST(ConfigWrite, ConversionFailuresEndTheWriteWithTheTopLevelReport)
         EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"'ABC' is not a valid floating point value."});
         EXPECT_TRUE(Lines(c.f.Sim).isEmpty());
     }
-    {   // an empty register: the RS-232 group is out, nothing after it, no outcome
+    {   // an empty clock mode (its field value 0 gave the rate): the timing
+        // command cannot be built, and nothing is sent before it is
         Connected c(Module("3.00"));
         Choose(c.w().CANBaudrateComboBox, 10);
-        c.w().BREdit1->setText("5");
-        c.w().BT2Edit->setText("");
+        c.w().CalculateBtn->click();
+        c.w().ClockModeEdit->setText("");
         c.w().SettingButton->click();
         EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"'$' is not a valid integer value."});
-        EXPECT_EQ(Lines(c.f.Sim), QList<QByteArray>{kRs232Defaults});
+        EXPECT_TRUE(Lines(c.f.Sim).isEmpty());
     }
 }
 
@@ -320,29 +341,46 @@ TEST(ConfigWrite, EightDigitValueAfterSwitchingTo20AFitsTheThreeDigitSlot)
     EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting OK!!!"});
 }
 
-TEST(ConfigWrite, GroupWithoutASelectionIsNotSentAndTheWriteFails)
+// Every group is built before the first is sent: a write that would leave
+// the module half written sends nothing.
+TEST(ConfigWrite, GroupWithoutASelectionMeansNothingIsSentAndTheWriteFails)
 {
-    {   // RS-232 baud code 0C on a model whose list ends at 115200
+    {   // RS-232 baud code 0C on a model whose list ends at 115200, while the
+        // module runs a user-defined CAN rate that a lone timing write would zero
         sim::Profile p = Module("3.00");
         p.settings.rs232Baud = 12;
+        p.settings.canBaud = 10;
+        p.settings.bt1 = 0x06;
+        p.settings.bt2 = 0x0E;
+        p.settings.bt3 = 0x2E;
         Connected c(p);
         ASSERT_EQ(SelectedIndex(c.w().RS232BaudrateComboBox), -1);
+        ASSERT_EQ(SelectedIndex(c.w().CANBaudrateComboBox), 10);
         c.w().SettingButton->click();
-        const QList<QByteArray> lines = Lines(c.f.Sim);
-        ASSERT_EQ(lines.size(), 2);
-        EXPECT_TRUE(lines[0].startsWith("$PU09"));
-        EXPECT_TRUE(lines[1].startsWith("$P121"));
+        EXPECT_TRUE(Lines(c.f.Sim).isEmpty());
         EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting Failed!!!"});
         EXPECT_EQ(c.w().FBaudIndex, 11);
+        EXPECT_EQ(c.f.Sim.Settings().bt1, 0x06);
+        EXPECT_EQ(c.f.Sim.Settings().canBaud, 10);
     }
-    {   // CAN specification code 2
+    {   // CAN standard code 2
         sim::Profile p = Module("1.05");
         p.settings.canSpec = 2;
         Connected c(p);
         ASSERT_EQ(SelectedIndex(c.w().CANSpecificationComboBox), -1);
         c.w().SettingButton->click();
-        EXPECT_EQ(Lines(c.f.Sim), QList<QByteArray>{kRs232Defaults});
+        EXPECT_TRUE(Lines(c.f.Sim).isEmpty());
         EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting Failed!!!"});
+    }
+    {   // a reserved code that is no digit
+        FormFixture f(MultiModelEdition(), Module("3.00"));
+        f.Connect();
+        f.Form->CANReservedCode = -48;
+        f.Sim.ClearReceived();
+        f.Msgs.Clear();
+        f.Form->SettingButton->click();
+        EXPECT_TRUE(Lines(f.Sim).isEmpty());
+        EXPECT_EQ(f.Msgs.Texts(), QStringList{"Setting Failed!!!"});
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Edition.h"
 #include "MainUnit.h"
 #include "ReceiveListModel.h"
+#include "QtPrinters.h"
 #include "RecordingMessages.h"
 
 #include <QAction>

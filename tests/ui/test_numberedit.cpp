@@ -1,5 +1,6 @@
 // TNumberEdit driven with real key events on a shown widget.
 #include "ConversionError.h"
+#include "QtPrinters.h"
 #include "RecordingMessages.h"
 #include "ValEdit1.h"
 
@@ -16,12 +17,6 @@
 
 #include <memory>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include "FormFixture.h"
 #include "MainUnit.h"
 #include "MessageService.h"
+#include "ModalWindow.h"
+#include "QtPrinters.h"
 #include "RecordingMessages.h"
 #include "SettingsDlg.h"
 
@@ -28,10 +30,6 @@
 #include <optional>
 #include <unistd.h>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os) { PrintTo(l.join('|'), os); }
-
 namespace {
 
 // Result of a dialog that the test left open (it was not closed by the dialog's own rules).
@@ -41,18 +39,7 @@ constexpr int kLeftOpen = 99;
 // modal window. A dialog that `drive` leaves open ends with kLeftOpen.
 int ExecDialog(TSettingsForm &dialog, const std::function<void(TSettingsForm &)> &drive)
 {
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget() != &dialog)
-            return;
-        poll.stop();
-        drive(dialog);
-        if (dialog.isVisible())
-            dialog.done(kLeftOpen);
-    });
-    poll.start();
-    return dialog.exec();
+    return ExecAndAct(dialog, drive, kLeftOpen);
 }
 
 // Sets an environment variable for the lifetime of the object.

@@ -102,6 +102,9 @@ TEST(TestPageReceive, PausedLinesAreDroppedAndListingResumes)
         {"consumed while paused",
          [&] { return f.LastResponse == "while paused\r" && Idle(fx); }, [&] {
              EXPECT_EQ(f.ReceiveList->Count(), 1);
+             // Counted, not silently lost.
+             EXPECT_EQ(f.DroppedInput().linesWhilePaused, 1u);
+             EXPECT_EQ(f.DroppedInput().bytesWhilePaused, uint64_t(sizeof "while paused\r" - 1));
              f.ReceiveBitBtn->click();
              EXPECT_TRUE(f.FDisplayReceived);
              EXPECT_EQ(f.ReceiveBitBtn->text(), "Stop");
@@ -109,6 +112,7 @@ TEST(TestPageReceive, PausedLinesAreDroppedAndListingResumes)
          }},
         {"resumed", [&] { return f.ReceiveList->Count() == 2; }, [&] {
              EXPECT_EQ(Entries(f), (std::vector<QByteArray>{"first\r", "after\r"}));
+             EXPECT_EQ(f.DroppedInput().linesWhilePaused, 1u);
              f.ClearBitBtn->click();
              EXPECT_EQ(f.ReceiveList->Count(), 0);
              EXPECT_EQ(f.ReceiveList->rowCount(), 0);
