@@ -5,13 +5,13 @@
 #include "Commands.h"
 #include "ModuleLink.h"
 #include "MonitorFormat.h"
+#include "SignalEvents.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <net/if.h>
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -138,44 +138,13 @@ private:
     int FFd = -1;
 };
 
-// SIGINT, SIGTERM (end) and SIGUSR1 (counters) as readable events.
-class BridgeSignals {
-public:
-    BridgeSignals()
-    {
-        sigemptyset(&FSet);
-        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
-            sigaddset(&FSet, signal);
-        sigprocmask(SIG_BLOCK, &FSet, &FOld);
-        FFd = signalfd(-1, &FSet, SFD_CLOEXEC | SFD_NONBLOCK);
-    }
-    ~BridgeSignals()
-    {
-        ::close(FFd);
-        sigprocmask(SIG_SETMASK, &FOld, nullptr);
-    }
-    BridgeSignals(const BridgeSignals &) = delete;
-    BridgeSignals &operator=(const BridgeSignals &) = delete;
-    int Fd() const { return FFd; }
-    // The signal taken, 0 when none is pending.
-    int Take()
-    {
-        signalfd_siginfo info {};
-        return ::read(FFd, &info, sizeof info) == ssize_t(sizeof info) ? int(info.ssi_signo) : 0;
-    }
-
-private:
-    sigset_t FSet {}, FOld {};
-    int FFd = -1;
-};
-
 class Bridge {
 public:
     Bridge(ModuleLink &link, CanSocket &bus, bool checksummed, size_t queueLines)
         : FLink(link), FBus(bus), FChecksummed(checksummed), FQueue(queueLines) {}
 
     // Runs until a signal ends it; device or interface loss throw.
-    int Run(BridgeSignals &events)
+    int Run(SignalEvents &events)
     {
         for (;;) {
             pollfd fds[3] = {{FLink.Port().Handle(), short(POLLIN | (FQueue.Empty() ? 0 : POLLOUT)), 0},
@@ -314,7 +283,7 @@ int Run(CommandContext &context)
     const WakeUpResult wake = link.WakeUp();
     RequireMode(wake, ModuleMode::Operation, QStringLiteral("bridge"));
     link.Port().SetEndOfResponse(QString()); // from here bytes are taken as they come
-    BridgeSignals events;
+    SignalEvents events({SIGINT, SIGTERM, SIGHUP, SIGUSR1});
     WriteMessage(QStringLiteral("bridge: %1 <-> %2, lines %3 checksum; SIGUSR1 shows the counters")
                      .arg(link.DeviceName(), context.value("can"), wake.checksum ? "with" : "without"));
     Bridge bridge(link, bus, wake.checksum, size_t(queueLines));

@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "ModuleLink.h"
 #include "MonitorFormat.h"
+#include "SignalEvents.h"
 
 #include <QFile>
 
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -80,40 +80,6 @@ public:
 private:
     int FFd = STDOUT_FILENO;
     bool FOwned = false;
-};
-
-// SIGINT and SIGTERM as readable events, so that the loop ends cleanly.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        sigemptyset(&FSet);
-        sigaddset(&FSet, SIGINT);
-        sigaddset(&FSet, SIGTERM);
-        sigaddset(&FSet, SIGHUP);
-        sigprocmask(SIG_BLOCK, &FSet, &FOld);
-        FFd = signalfd(-1, &FSet, SFD_CLOEXEC | SFD_NONBLOCK);
-    }
-    ~StopSignals()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-        sigprocmask(SIG_SETMASK, &FOld, nullptr);
-    }
-    StopSignals(const StopSignals &) = delete;
-    StopSignals &operator=(const StopSignals &) = delete;
-    int Fd() const { return FFd; }
-    QString Name()
-    {
-        signalfd_siginfo info {};
-        if (::read(FFd, &info, sizeof info) != sizeof info)
-            return QStringLiteral("a signal");
-        return QString::fromLatin1(sigabbrev_np(int(info.ssi_signo)) ? sigabbrev_np(int(info.ssi_signo)) : "a signal");
-    }
-
-private:
-    sigset_t FSet {}, FOld {};
-    int FFd = -1;
 };
 
 struct Counts {
@@ -212,7 +178,7 @@ int Run(CommandContext &context)
     }
     // From here every byte is taken as it comes, not as replies.
     link.Port().SetEndOfResponse(QString());
-    StopSignals stopSignals;
+    SignalEvents stopSignals({SIGINT, SIGTERM, SIGHUP});
     Monitor monitor(link, sink, style, maxLines);
     sink.Write(MonitorHeader(style.format));
     WriteMessage(QStringLiteral("monitor: watching %1; Ctrl+C ends").arg(link.DeviceName()));
@@ -233,7 +199,7 @@ int Run(CommandContext &context)
             throw CliError(kExitDeviceLost, QStringLiteral("waiting for the port failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         if (fds[1].revents & POLLIN) {
             monitor.Finish();
-            WriteMessage(Summary(monitor.Seen(), QStringLiteral("stopped by ") + stopSignals.Name()));
+            WriteMessage(Summary(monitor.Seen(), QStringLiteral("stopped by ") + SignalEvents::Name(stopSignals.Take())));
             return kExitDone;
         }
         if (fds[0].revents && !monitor.TakeInput((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0))

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <linux/serial.h>
@@ -61,19 +62,26 @@ QByteArray UsbDeviceNumber()
 }
 
 // Asks the host for something that may plug a new adapter in, and waits
-// until the guest has the new one (a new USB device number and its node).
+// until the guest has the new one: a new USB device number with its node,
+// unchanged for 300 ms (a quick unplug and plug can make the hub driver
+// enumerate the new device twice).
 std::string AskHostAndWaitForAdapter(const std::string &request)
 {
     const QByteArray before = UsbDeviceNumber();
     const std::string answer = AskHost(request);
     if (HostPort[0] != 'u')
         return answer;
-    QElapsedTimer clock;
+    QElapsedTimer clock, steady;
     clock.start();
+    QByteArray seen;
     while (clock.elapsed() < 10000) {
-        const QByteArray now = UsbDeviceNumber();
-        if (!now.isEmpty() && now != before && QFileInfo::exists(Device))
+        const QByteArray now = QFileInfo::exists(Device) ? UsbDeviceNumber() : QByteArray();
+        if (now.isEmpty() || now == before || now != seen) {
+            seen = now;
+            steady.start();
+        } else if (steady.elapsed() >= 300) {
             break;
+        }
         ::usleep(20000);
     }
     return answer;
@@ -144,23 +152,16 @@ void CheckRawMode()
     Report("raw_mode", why.empty(), why);
 }
 
-speed_t StandardConstant(int32_t rate)
-{
-    switch (rate) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return B0;
-    }
-}
+// The rates checked, each with the standard termios constant that tools
+// reading the port's settings see.
+const struct {
+    int32_t rate;
+    speed_t constant;
+} kRates[] = {
+    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
 
 // Highest rate the driver's clock gives (16 clocks a bit on a UART).
 int64_t DriverMaxRate(int fd)
@@ -177,7 +178,7 @@ int64_t DriverMaxRate(int fd)
 // really runs at.
 void CheckRates()
 {
-    for (int32_t rate : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600}) {
+    for (const auto &[rate, constant] : kRates) {
         const std::string check = "rate_" + std::to_string(rate);
         Port port(rate);
         if (!port.com.Open()) {
@@ -194,7 +195,7 @@ void CheckRates()
         std::string why;
         if (driverCan && readBack != rate)
             why += " termios2 reads back " + std::to_string(readBack) + ";";
-        if (driverCan && cfgetospeed(&t) != StandardConstant(rate))
+        if (driverCan && cfgetospeed(&t) != constant)
             why += " the standard constant is not set (tools reading termios see another rate);";
         if (!driverCan && (readBack == rate || readBack <= 0))
             why += " the driver cannot run at this rate but reads back " + std::to_string(readBack) + ";";
@@ -279,8 +280,11 @@ void CheckUnplug()
 {
     UseModule("--mode operation --silent");
     Port port(115200, 5000);
-    if (!port.com.Open())
+    if (!port.com.Open()) {
+        // What the guest's kernel saw of the adapter, for the rig's log.
+        std::system("ls /dev/ttyUSB* 2>&1 | sed 's/^/@@log /'; dmesg | tail -15 | sed 's/^/@@log /'");
         return Report("unplug", false, OpenFailureText(port.com.LastOpenError()).toStdString());
+    }
     int timeouts = 0;
     port.com.OnTimeout = [&](TQCCom32 *) { ++timeouts; };
     AskHost("unplug-later " + HostPort + " 500");
