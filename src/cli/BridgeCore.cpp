@@ -73,6 +73,27 @@ std::optional<can_frame> BusFrameForLine(const QByteArray &line, bool checksumme
     return std::nullopt;
 }
 
+QList<QByteArray> ModuleLineReader::Feed(const QByteArray &bytes, BridgeCounters &counters)
+{
+    QList<QByteArray> lines = FSplitter.Feed(bytes);
+    const qsizetype lastCr = bytes.lastIndexOf('\r');
+    if (!lines.isEmpty() && FDroppingTail) {
+        lines.removeFirst(); // the end of a line already dropped
+        FDroppingTail = false;
+    }
+    FPendingBytes = lastCr < 0 ? FPendingBytes + bytes.size() : bytes.size() - lastCr - 1;
+    if (FPendingBytes > FMaxBytes) {
+        FSplitter.Rest();
+        FPendingBytes = 0;
+        if (!FDroppingTail)
+            ++counters.notFrames;
+        FDroppingTail = true;
+    }
+    for (QByteArray &line : lines)
+        line.chop(1);
+    return lines;
+}
+
 bool LineQueue::Push(QByteArray line)
 {
     if (FLines.size() >= FCapacity)

@@ -3,6 +3,7 @@
 // lines and back, what is forwarded and what is only counted, and the bounded
 // queue toward the serial line.
 #include "CanFrame.h"
+#include "MonitorFormat.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,6 +49,23 @@ QString CountersText(const BridgeCounters &counters);
 // A line from the module (without its CR): the frame to write to the bus, or
 // nothing, with the reason counted.
 std::optional<can_frame> BusFrameForLine(const QByteArray &line, bool checksummed, BridgeCounters &counters);
+
+// Lines from the module, cut at CR. A line that grows past `maxBytes`
+// without its CR is no CAN message line: it is dropped at once and counted
+// (its tail too, when the CR comes), so memory stays bounded whatever the
+// module sends.
+class ModuleLineReader {
+public:
+    explicit ModuleLineReader(qsizetype maxBytes) : FMaxBytes(maxBytes) {}
+    // The lines completed by `bytes`, without their CR.
+    QList<QByteArray> Feed(const QByteArray &bytes, BridgeCounters &counters);
+
+private:
+    qsizetype FMaxBytes;
+    qsizetype FPendingBytes = 0;
+    bool FDroppingTail = false;
+    LineSplitter FSplitter;
+};
 
 // Lines waiting for the serial line, oldest first. Holds at most `capacity`
 // lines; a line that finds it full is dropped (the bus side never waits).

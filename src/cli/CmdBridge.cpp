@@ -27,6 +27,9 @@ constexpr int kDefaultQueueLines = 256;
 // Bytes written to the port per wake-up: a kernel tty that reports room
 // takes at least this much without blocking.
 constexpr qsizetype kWriteBatchBytes = 256;
+// The longest CAN message line is 28 bytes with its checksum; anything much
+// longer without a CR is dropped unread.
+constexpr qsizetype kMaxLineBytes = 256;
 // Frames read from the bus per wake-up, so that the port gets its turn.
 constexpr int kBusReadBatch = 64;
 
@@ -243,8 +246,7 @@ private:
         if (bytes.isEmpty())
             return;
         FLink.Log().Read(bytes);
-        for (QByteArray line : FSplitter.Feed(bytes)) {
-            line.chop(1); // the CR
+        for (const QByteArray &line : FReader.Feed(bytes, FCounters)) {
             const BridgeCounters before = FCounters;
             const std::optional<can_frame> frame = BusFrameForLine(line, FChecksummed, FCounters);
             if (!frame) {
@@ -266,8 +268,8 @@ private:
     CanSocket &FBus;
     bool FChecksummed;
     LineQueue FQueue;
-    LineSplitter FSplitter;
     BridgeCounters FCounters;
+    ModuleLineReader FReader {kMaxLineBytes};
 };
 
 int Run(CommandContext &context)

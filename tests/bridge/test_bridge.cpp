@@ -152,3 +152,25 @@ TEST(BridgeCountersText, NamesEveryCounter)
                                               "dropped_bus_full=5 not_frames=6 bad_checksums=7 error_frames=8 "
                                               "fd_frames=9 unsent=10"));
 }
+
+TEST(BridgeModuleLines, LinesComeWithoutTheirCrHoweverTheBytesAreCut)
+{
+    ModuleLineReader reader(64);
+    BridgeCounters counters;
+    EXPECT_EQ(reader.Feed("t12", counters), QList<QByteArray>{});
+    EXPECT_EQ(reader.Feed("30\rT1", counters), QList<QByteArray>{"t1230"});
+    EXPECT_EQ(reader.Feed("230\r\rz\r", counters), (QList<QByteArray>{"T1230", "", "z"}));
+    EXPECT_EQ(counters, BridgeCounters{});
+}
+
+TEST(BridgeModuleLines, AnEndlessLineIsDroppedOnceAndMemoryStaysBounded)
+{
+    ModuleLineReader reader(64);
+    BridgeCounters counters;
+    for (int i = 0; i < 10000; ++i)
+        EXPECT_TRUE(reader.Feed(QByteArray(100, 'x'), counters).isEmpty());
+    EXPECT_EQ(counters.notFrames, 1u);
+    // Its end is dropped with it; the next line reads as usual.
+    EXPECT_EQ(reader.Feed("xxx\rt1230\r", counters), QList<QByteArray>{"t1230"});
+    EXPECT_EQ(counters.notFrames, 1u);
+}

@@ -18,15 +18,13 @@ for rate in 115200 921600; do
   # Module -> bus: the module sends numbered lines at the line's capacity.
   host scripted s1
   start_bridge $PORT --baud $rate || { out "bridge did not start: $(cat /tmp/bridge.err)"; continue; }
-  candump -L vcan0 > /tmp/dump &
-  dump=$!
-  sleep 0.2
+  start_candump
   t0=$(now); c0=$(cpu_ticks $BRIDGE)
   host flood s1 $((rate / 10)) $seconds
   sleep $seconds
   sleep 0.5
   t1=$(now); c1=$(cpu_ticks $BRIDGE)
-  kill $dump; wait $dump
+  stop_candump
   stop_bridge
   frames=$(wc -l < /tmp/dump)
   first=$(head -1 /tmp/dump | sed 's/.*#DEADBEEF//'); last=$(tail -1 /tmp/dump | sed 's/.*#DEADBEEF//')

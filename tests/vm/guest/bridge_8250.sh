@@ -3,51 +3,10 @@
 # error and CAN FD frames; wrong mode; the interface going away.
 PORT=/dev/ttyS1
 
-# cansend in the guest gives exactly the Test page's lines at the module.
-bridge_to_module() {
-  local name=$1 column=$2 options=$3
-  host sim s1 --mode operation $options
-  start_bridge $PORT || { fail "$name: the bridge did not start: $(cat /tmp/bridge.err)"; return; }
-  host clear s1
-  for f in $(frames 1); do cansend vcan0 "$f"; done
-  wait_host_count s1 $(frames 1 | wc -l) 10
-  host received s1
-  frames $column | sed 's/$/\\r/' > /tmp/expected
-  stop_bridge
-  if cmp -s /tmp/expected /tmp/host-lines && [ "$(counter to_serial)" = "$(frames 1 | wc -l)" ]; then
-    ok "$name"
-  else
-    fail "$name: the module got: $(tr '\n' ' ' < /tmp/host-lines) counters: $(counter to_serial)"
-  fi
-}
-bridge_to_module bridge_8250.can_to_serial_exact_lines 2 ""
-bridge_to_module bridge_8250.can_to_serial_exact_lines_checksum 3 --refuse-plain-wakeup
-
-# The module echoes each line: candump sees every frame twice, once from
-# cansend and once as the bridge read it back from the module's line.
-bridge_from_module() {
-  local name=$1 options=$2
-  host sim s1 --mode operation --on-line echo $options
-  start_bridge $PORT || { fail "$name: the bridge did not start"; return; }
-  candump -L vcan0 > /tmp/dump &
-  local dump=$!
-  sleep 0.2
-  for f in $(frames 1); do cansend vcan0 "$f"; sleep 0.05; done
-  local want=$(($(frames 1 | wc -l) * 2))
-  for i in $(seq 100); do [ "$(wc -l < /tmp/dump)" -ge $want ] && break; sleep 0.1; done
-  sleep 0.2
-  kill $dump; wait $dump
-  stop_bridge
-  frames 1 | sed 'p' > /tmp/expected
-  cut -d' ' -f3 /tmp/dump > /tmp/got
-  if cmp -s /tmp/expected /tmp/got && [ "$(counter to_bus)" = "$(frames 1 | wc -l)" ]; then
-    ok "$name"
-  else
-    fail "$name: candump saw: $(tr '\n' ' ' < /tmp/got) counters: $(grep to_serial= /tmp/bridge.err | tail -1)"
-  fi
-}
-bridge_from_module bridge_8250.serial_to_can_frames ""
-bridge_from_module bridge_8250.serial_to_can_frames_checksum --refuse-plain-wakeup
+bridge_to_module $PORT s1 bridge_8250.can_to_serial_exact_lines 2 ""
+bridge_to_module $PORT s1 bridge_8250.can_to_serial_exact_lines_checksum 3 --refuse-plain-wakeup
+bridge_from_module $PORT s1 bridge_8250.serial_to_can_frames ""
+bridge_from_module $PORT s1 bridge_8250.serial_to_can_frames_checksum --refuse-plain-wakeup
 
 # Lines that are no frame and lines with a wrong checksum: counted, shown
 # with --verbose, not forwarded. SIGUSR1 shows the counters and goes on.
@@ -56,15 +15,13 @@ check_not_frames() {
   shift 3
   host scripted s1 $mode
   start_bridge $PORT --verbose || { fail "$name: the bridge did not start: $(cat /tmp/bridge.err)"; return; }
-  candump -L vcan0 > /tmp/dump &
-  local dump=$!
-  sleep 0.2
+  start_candump
   host emit s1 "$@"
   for i in $(seq 50); do [ "$(wc -l < /tmp/dump)" -ge 2 ] && break; sleep 0.1; done
   sleep 0.3
   kill -USR1 $BRIDGE
   sleep 0.3
-  kill $dump; wait $dump
+  stop_candump
   stop_bridge
   local got="$(cut -d' ' -f3 /tmp/dump | tr '\n' ' ')"
   local seen="$(counter to_bus) $(counter not_frames) $(counter bad_checksums)"
