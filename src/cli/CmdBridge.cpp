@@ -24,8 +24,7 @@ namespace cli {
 namespace {
 
 constexpr int kDefaultQueueLines = 256;
-// Bytes written to the port per wake-up: a kernel tty that reports room
-// takes at least this much without blocking.
+// Bytes taken from the queue for the port at a time.
 constexpr qsizetype kWriteBatchBytes = 256;
 // The longest CAN message line is 28 bytes with its checksum; anything much
 // longer without a CR is dropped unread.
@@ -150,7 +149,8 @@ public:
     int Run(SignalEvents &events)
     {
         for (;;) {
-            pollfd fds[3] = {{FLink.Port().Handle(), short(POLLIN | (FQueue.Empty() ? 0 : POLLOUT)), 0},
+            const bool toSend = !FQueue.Empty() || !FSending.isEmpty();
+            pollfd fds[3] = {{FLink.Port().Handle(), short(POLLIN | (toSend ? POLLOUT : 0)), 0},
                              {FBus.Fd(), POLLIN, 0},
                              {events.Fd(), POLLIN, 0}};
             if (::poll(fds, 3, -1) < 0 && errno != EINTR)
@@ -161,7 +161,7 @@ public:
                 FBus.CheckError();
             if (fds[1].revents & POLLIN)
                 TakeFromBus();
-            if (fds[0].revents & POLLIN || fds[0].revents & (POLLHUP | POLLERR))
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
                 TakeFromModule();
             if (FLink.Port().DeviceLost())
                 return Finish(QStringLiteral("the device %1 went away").arg(FLink.DeviceName()), kExitDeviceLost);
@@ -179,7 +179,7 @@ public:
 
     int Finish(const QString &why, int status)
     {
-        FCounters.unsent = FQueue.Size();
+        FCounters.unsent = FQueue.Size() + FSendingLines;
         Report(why);
         return status;
     }
@@ -228,16 +228,26 @@ private:
             ++FCounters.droppedQueue;
     }
 
+    // Writes queued lines as far as the port takes them without waiting (the
+    // component's write waits for the driver); the rest goes on the next
+    // POLLOUT. A line counts as sent once its last byte is out.
     void SendQueued()
     {
-        size_t lines = 0;
-        const QByteArray bytes = FQueue.TakeFront(kWriteBatchBytes, lines);
-        if (!FLink.Write(bytes)) {
-            FCounters.droppedQueue += lines; // the line would not take them
-            Note(QStringLiteral("%1 lines not taken by the serial line").arg(lines));
-            return;
+        if (FSending.isEmpty()) {
+            FSending = FQueue.TakeFront(kWriteBatchBytes, FSendingLines);
+            FLink.Log().Written(FSending);
         }
-        FCounters.toSerial += lines;
+        const ssize_t put = ::write(FLink.Port().Handle(), FSending.constData(), size_t(FSending.size()));
+        if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            throw CliError(kExitDeviceLost, QStringLiteral("the device %1 went away (%2)")
+                                                .arg(FLink.DeviceName(), ErrnoText(errno)));
+        if (put <= 0)
+            return;
+        FSending.remove(0, put);
+        if (FSending.isEmpty()) {
+            FCounters.toSerial += FSendingLines;
+            FSendingLines = 0;
+        }
     }
 
     void TakeFromModule()
@@ -268,6 +278,8 @@ private:
     CanSocket &FBus;
     bool FChecksummed;
     LineQueue FQueue;
+    QByteArray FSending;      // taken from the queue, not yet all written
+    size_t FSendingLines = 0; // the lines in FSending
     BridgeCounters FCounters;
     ModuleLineReader FReader {kMaxLineBytes};
 };
