@@ -4,7 +4,6 @@
 #include "BridgeCore.h"
 #include "Commands.h"
 #include "ModuleLink.h"
-#include "MonitorFormat.h"
 #include "SignalEvents.h"
 
 #include <cerrno>
