@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "ModuleLink.h"
 #include "MonitorFormat.h"
+#include "SignalEvents.h"
 
 #include <QFile>
 
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -81,40 +81,6 @@ public:
 private:
     int FFd = STDOUT_FILENO;
     bool FOwned = false;
-};
-
-// SIGINT and SIGTERM as readable events, so that the loop ends cleanly.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        sigemptyset(&FSet);
-        sigaddset(&FSet, SIGINT);
-        sigaddset(&FSet, SIGTERM);
-        sigaddset(&FSet, SIGHUP);
-        sigprocmask(SIG_BLOCK, &FSet, &FOld);
-        FFd = signalfd(-1, &FSet, SFD_CLOEXEC | SFD_NONBLOCK);
-    }
-    ~StopSignals()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-        sigprocmask(SIG_SETMASK, &FOld, nullptr);
-    }
-    StopSignals(const StopSignals &) = delete;
-    StopSignals &operator=(const StopSignals &) = delete;
-    int Fd() const { return FFd; }
-    QString Name()
-    {
-        signalfd_siginfo info {};
-        if (::read(FFd, &info, sizeof info) != sizeof info)
-            return QStringLiteral("a signal");
-        return QString::fromLatin1(sigabbrev_np(int(info.ssi_signo)) ? sigabbrev_np(int(info.ssi_signo)) : "a signal");
-    }
-
-private:
-    sigset_t FSet {}, FOld {};
-    int FFd = -1;
 };
 
 struct Counts {
@@ -204,7 +170,7 @@ MonitorStyle StyleOption(const CommandContext &context)
 }
 
 // Why watching ended; `why` says it for the summary.
-int Watch(ModuleLink &link, Monitor &monitor, StopSignals &stopSignals, int durationS, QString &why)
+int Watch(ModuleLink &link, Monitor &monitor, SignalEvents &stopSignals, int durationS, QString &why)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(durationS);
@@ -222,7 +188,7 @@ int Watch(ModuleLink &link, Monitor &monitor, StopSignals &stopSignals, int dura
         if (::poll(fds, 2, waitMs) < 0 && errno != EINTR)
             throw CliError(kExitDeviceLost, QStringLiteral("waiting for the port failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         if (fds[1].revents & POLLIN) {
-            why = QStringLiteral("stopped by ") + stopSignals.Name();
+            why = QStringLiteral("stopped by ") + SignalEvents::Name(stopSignals.Take());
             return kExitDone;
         }
         if (fds[0].revents && !monitor.TakeInput((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)) {
@@ -252,7 +218,7 @@ int Run(CommandContext &context)
     }
     // From here every byte is taken as it comes, not as replies.
     link.Port().SetEndOfResponse(QString());
-    StopSignals stopSignals;
+    SignalEvents stopSignals({SIGINT, SIGTERM, SIGHUP});
     Monitor monitor(link, sink, style, maxLines);
     sink.Write(MonitorHeader(style.format));
     WriteMessage(QStringLiteral("monitor: watching %1; Ctrl+C ends").arg(link.DeviceName()));

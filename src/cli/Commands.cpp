@@ -14,6 +14,7 @@ const QList<Command> &Commands()
         DefaultsCommand(),
         SendCommand(),
         MonitorCommand(),
+        BridgeCommand(),
     };
     return commands;
 }

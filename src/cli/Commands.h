@@ -11,5 +11,6 @@ Command WriteCommand();
 Command DefaultsCommand();
 Command SendCommand();
 Command MonitorCommand();
+Command BridgeCommand();
 
 } // namespace cli
