@@ -112,11 +112,10 @@ public:
         const QByteArray stamp = TimeStampText(NowUs());
         FLink.Log().Read(bytes);
         FOut.clear();
-        for (const QByteArray &line : FSplitter.Feed(bytes)) {
+        FSplitter.Feed(bytes, [this, &stamp](const QByteArray &line) {
             Format(line, stamp);
-            if (Done())
-                break;
-        }
+            return !Done();
+        });
         FSink.Write(FOut);
         return !Done();
     }

@@ -106,21 +106,33 @@ protocol::ParsedCanLine Parse(const QByteArray &bytes, bool checksummedFirst)
 
 } // namespace
 
-QList<QByteArray> LineSplitter::Feed(const QByteArray &bytes)
+void LineSplitter::Feed(const QByteArray &bytes, const std::function<bool(const QByteArray &)> &take)
 {
-    QList<QByteArray> lines;
     qsizetype from = 0;
     for (qsizetype cr = bytes.indexOf('\r'); cr >= 0; cr = bytes.indexOf('\r', from)) {
+        const qsizetype length = cr + 1 - from;
+        bool more = true;
         if (FPending.isEmpty()) {
-            lines.append(bytes.mid(from, cr + 1 - from));
+            more = take(QByteArray::fromRawData(bytes.constData() + from, length));
         } else {
-            FPending.append(bytes.constData() + from, cr + 1 - from);
-            lines.append(FPending);
+            FPending.append(bytes.constData() + from, length);
+            more = take(FPending);
             FPending.clear();
         }
         from = cr + 1;
+        if (!more)
+            return; // what follows is not wanted
     }
     FPending.append(bytes.constData() + from, bytes.size() - from);
+}
+
+QList<QByteArray> LineSplitter::Feed(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    Feed(bytes, [&lines](const QByteArray &line) {
+        lines.append(QByteArray(line.constData(), line.size())); // a copy outlives `bytes`
+        return true;
+    });
     return lines;
 }
 

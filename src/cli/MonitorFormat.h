@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <cstdint>
+#include <functional>
 
 namespace cli {
 
@@ -14,7 +15,11 @@ enum class MonitorFormat { Raw, Candump, Csv };
 // until its CR comes (or Rest takes it at the end).
 class LineSplitter {
 public:
-    // The lines completed by `bytes`, each with its CR.
+    // Hands each line completed by `bytes`, with its CR, to `take` (which
+    // returns false to stop). A line lying wholly in `bytes` is handed over
+    // without a copy: it is valid during the call only.
+    void Feed(const QByteArray &bytes, const std::function<bool(const QByteArray &)> &take);
+    // The lines completed by `bytes`, each with its CR, as copies.
     QList<QByteArray> Feed(const QByteArray &bytes);
     // The unfinished line, emptied.
     QByteArray Rest();
