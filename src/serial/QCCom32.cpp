@@ -247,6 +247,13 @@ QByteArray TQCCom32::ReadResponse()
     return result;
 }
 
+int64_t TQCCom32::ReadAvailable(char *buffer, int64_t max)
+{
+    if (!UsableForIo())
+        return 0;
+    return FDevice->read(buffer, max);
+}
+
 void TQCCom32::ReadWaitingInto(QByteArray &result, bool probeWhenEmpty)
 {
     const int32_t waiting = FDevice->bytesWaiting();

@@ -66,6 +66,12 @@ public:
     QByteArray ReadResponse();
     void DoTimeout();
 
+    // Reads what is waiting, up to `max` bytes, without blocking and without
+    // asking for the count first (one system call, for a caller that polls
+    // Handle() itself). 0 when nothing is there or the port is not usable;
+    // an I/O error marks the device lost.
+    int64_t ReadAvailable(char *buffer, int64_t max);
+
     // The device went away while open (hang-up, I/O error). Set once, cleared
     // by Open and Close; reads and writes fail at once while it is set.
     bool DeviceLost() const;

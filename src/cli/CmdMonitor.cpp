@@ -1,0 +1,241 @@
+// monitor: every line the module sends, as it arrives, with a host time stamp.
+#include "Commands.h"
+#include "ModuleLink.h"
+#include "MonitorFormat.h"
+#include "SignalEvents.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+QList<QCommandLineOption> Options()
+{
+    return {
+        QCommandLineOption("name", "Interface name in candump lines (default can0).", "NAME"),
+        QCommandLineOption("duration", "Stop after this many seconds.", "SECONDS"),
+        QCommandLineOption("count", "Stop after this many lines.", "N"),
+        QCommandLineOption("output", "Write to FILE instead of stdout (created or emptied).", "FILE"),
+        QCommandLineOption({"pair-test", "no-wakeup"},
+                           "Send nothing, not even the wake-up: the pair-connection test, or a bus already busy "
+                           "(the wake-up's answer would be lost among CAN lines)."),
+    };
+}
+
+MonitorFormat FormatOption(const CommandContext &context)
+{
+    // The global parsing has checked the name against kFormats.
+    const QString name = context.global.formatName;
+    if (name == QLatin1String("raw"))
+        return MonitorFormat::Raw;
+    if (name == QLatin1String("csv"))
+        return MonitorFormat::Csv;
+    return MonitorFormat::Candump;
+}
+
+int64_t NowUs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// Where the lines go: a file or stdout, written through at once.
+class Sink {
+public:
+    explicit Sink(const QString &path)
+    {
+        if (path.isEmpty() || path == QLatin1String("-"))
+            return;
+        FFd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (FFd < 0)
+            throw CliError(kExitUsage, QStringLiteral("--output: cannot create \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        FOwned = true;
+    }
+    ~Sink()
+    {
+        if (FOwned)
+            ::close(FFd);
+    }
+    Sink(const Sink &) = delete;
+    Sink &operator=(const Sink &) = delete;
+
+    void Write(const QByteArray &bytes)
+    {
+        if (!WriteAll(FFd, bytes))
+            throw CliError(kExitUsage, QStringLiteral("cannot write the output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+
+private:
+    int FFd = STDOUT_FILENO;
+    bool FOwned = false;
+};
+
+struct Counts {
+    uint64_t lines = 0, frames = 0;
+};
+
+class Monitor {
+public:
+    Monitor(ModuleLink &link, Sink &sink, const MonitorStyle &style, uint64_t maxLines)
+        : FLink(link), FSink(sink), FStyle(style), FMaxLines(maxLines) {}
+
+    // Reads what is waiting and writes its complete lines. False when done
+    // (the count reached). `hungUp`: the port reported a hang-up or error.
+    bool TakeInput(bool hungUp)
+    {
+        // Readable: one read takes what is there. A hang-up goes through the
+        // component's full read, which tells data from a device gone away.
+        QByteArray bytes;
+        if (hungUp) {
+            bytes = FLink.Port().ReadResponse();
+        } else {
+            FBuffer.resize(kReadChunk);
+            FBuffer.resize(qsizetype(std::max<int64_t>(0, FLink.Port().ReadAvailable(FBuffer.data(), kReadChunk))));
+            bytes = FBuffer;
+        }
+        if (bytes.isEmpty())
+            return true;
+        // Every line of one read arrived together: one time stamp, one write.
+        const QByteArray stamp = TimeStampText(NowUs());
+        FLink.Log().Read(bytes);
+        FOut.clear();
+        FSplitter.Feed(bytes, [this, &stamp](const QByteArray &line) {
+            Format(line, stamp);
+            return !Done();
+        });
+        FSink.Write(FOut);
+        return !Done();
+    }
+    // Writes a line cut off at the end, so nothing is dropped silently.
+    void Finish()
+    {
+        const QByteArray rest = FSplitter.Rest();
+        if (rest.isEmpty() || Done())
+            return;
+        FOut.clear();
+        Format(rest, TimeStampText(NowUs()));
+        FSink.Write(FOut);
+    }
+    bool Done() const { return FMaxLines > 0 && FCounts.lines >= FMaxLines; }
+    const Counts &Seen() const { return FCounts; }
+
+private:
+    void Format(const QByteArray &bytes, const QByteArray &stamp)
+    {
+        const bool isFrame = AppendMonitorLine(FOut, FStyle, bytes, stamp);
+        ++FCounts.lines;
+        FCounts.frames += isFrame ? 1 : 0;
+    }
+
+    ModuleLink &FLink;
+    Sink &FSink;
+    MonitorStyle FStyle;
+    uint64_t FMaxLines;
+    LineSplitter FSplitter;
+    static constexpr int kReadChunk = 65536;
+    QByteArray FBuffer; // one read's bytes, reused
+    QByteArray FOut;    // the output of one read, reused
+    Counts FCounts;
+};
+
+QString Summary(const Counts &counts, const QString &why)
+{
+    return QStringLiteral("monitor: %1 lines seen (%2 CAN frames, %3 other); %4")
+        .arg(counts.lines).arg(counts.frames).arg(counts.lines - counts.frames).arg(why);
+}
+
+MonitorStyle StyleOption(const CommandContext &context)
+{
+    MonitorStyle style;
+    style.format = FormatOption(context);
+    if (context.isSet("name"))
+        style.interfaceName = context.value("name").toLocal8Bit();
+    if (style.interfaceName.isEmpty() || style.interfaceName.contains(' ') || style.interfaceName.contains('#'))
+        throw CliError(kExitUsage, "--name takes an interface name without blanks or \"#\"");
+    return style;
+}
+
+// Why watching ended; `why` says it for the summary.
+int Watch(ModuleLink &link, Monitor &monitor, SignalEvents &stopSignals, int durationS, QString &why)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(durationS);
+    for (;;) {
+        int waitMs = -1;
+        if (durationS > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                why = QStringLiteral("duration over");
+                return kExitDone;
+            }
+            waitMs = int(left);
+        }
+        pollfd fds[2] = {{link.Port().Handle(), POLLIN, 0}, {stopSignals.Fd(), POLLIN, 0}};
+        if (::poll(fds, 2, waitMs) < 0 && errno != EINTR)
+            throw CliError(kExitDeviceLost, QStringLiteral("waiting for the port failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (fds[1].revents & POLLIN) {
+            why = QStringLiteral("stopped by ") + SignalEvents::Name(stopSignals.Take());
+            return kExitDone;
+        }
+        if (fds[0].revents && !monitor.TakeInput((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)) {
+            why = QStringLiteral("count reached");
+            return kExitDone;
+        }
+        if (link.Port().DeviceLost()) {
+            why = QStringLiteral("the device went away");
+            return kExitDeviceLost;
+        }
+    }
+}
+
+int Run(CommandContext &context)
+{
+    MonitorStyle style = StyleOption(context);
+    const int durationS = context.isSet("duration") ? IntOption("--duration", context.value("duration"), 1, 31536000) : 0;
+    const uint64_t maxLines = context.isSet("count") ? uint64_t(IntOption("--count", context.value("count"), 1, INT_MAX)) : 0;
+    Sink sink(context.value("output"));
+
+    ModuleLink link(context.global);
+    link.Open();
+    if (!context.isSet("pair-test")) {
+        const WakeUpResult wake = link.WakeUp();
+        RequireMode(wake, ModuleMode::Operation, QStringLiteral("monitor"));
+        style.checksummed = wake.checksum;
+    }
+    // From here every byte is taken as it comes, not as replies.
+    link.Port().SetEndOfResponse(QString());
+    SignalEvents stopSignals({SIGINT, SIGTERM, SIGHUP});
+    Monitor monitor(link, sink, style, maxLines);
+    sink.Write(MonitorHeader(style.format));
+    WriteMessage(QStringLiteral("monitor: watching %1; Ctrl+C ends").arg(link.DeviceName()));
+    QString why;
+    const int status = Watch(link, monitor, stopSignals, durationS, why);
+    monitor.Finish();
+    WriteMessage(Summary(monitor.Seen(), why));
+    return status;
+}
+
+} // namespace
+
+Command MonitorCommand()
+{
+    return {"monitor",
+            "Write every line the module sends (operation mode, or --pair-test), as it arrives, with a host time "
+            "stamp in microseconds: raw, candump -L log, or CSV.",
+            Options, {}, Run, {"raw", "candump", "csv"}};
+}
+
+} // namespace cli

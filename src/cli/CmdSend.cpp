@@ -1,0 +1,109 @@
+// send: a CAN message line or free text to a module in operation mode.
+#include "CanMessage.h"
+#include "Commands.h"
+#include "ConversionError.h"
+#include "HexText.h"
+#include "ModuleLink.h"
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+namespace cli {
+
+namespace {
+
+QList<QCommandLineOption> Options()
+{
+    return {
+        QCommandLineOption("id", "Identifier, hexadecimal (3 digits standard, 8 extended).", "HEX"),
+        QCommandLineOption("ext", "Extended identifier (29 bits): an \"e\"/\"E\" line."),
+        QCommandLineOption("rtr", "Remote frame: no data bytes."),
+        QCommandLineOption("dlc", "Data length code 0 to 8 (default: the number of data bytes given).", "N"),
+        QCommandLineOption("text", "Send this free text instead of a CAN message line.", "TEXT"),
+        QCommandLineOption("repeat", "Send the line N times (default 1).", "N"),
+        QCommandLineOption("interval", "Milliseconds between repeats (default 500).", "MS"),
+        QCommandLineOption({"pair-test", "no-wakeup"},
+                           "Send nothing before the line (no wake-up, so no checksum): the pair-connection test, "
+                           "or a bus already busy."),
+    };
+}
+
+// The line's text: a CAN message line built as the Test page builds it, or
+// the free text. Throws CliError(kExitUsage) for anything that can't be sent.
+QByteArray LineText(const CommandContext &context)
+{
+    if (context.isSet("text")) {
+        if (context.isSet("id") || !context.positional.isEmpty())
+            throw CliError(kExitUsage, "--text sends free text; it takes no --id or data bytes");
+        return protocol::FreeTextBytes(context.value("text"));
+    }
+    if (!context.isSet("id"))
+        throw CliError(kExitUsage, "send needs --id (a CAN message line) or --text");
+    const QStringList bytes = context.positional;
+    if (bytes.size() > 8)
+        throw CliError(kExitUsage, QStringLiteral("at most 8 data bytes, not %1").arg(bytes.size()));
+    std::array<int32_t, 8> data{};
+    for (qsizetype k = 0; k < bytes.size(); ++k) {
+        try {
+            if (bytes[k].size() > 2)
+                throw ConversionError::Integer(bytes[k]);
+            data[size_t(k)] = protocol::HexTextToInt(bytes[k]);
+        } catch (const ConversionError &) {
+            throw CliError(kExitUsage, QStringLiteral("data byte %1: \"%2\" is not 00 to FF").arg(k + 1).arg(bytes[k]));
+        }
+    }
+    const bool remote = context.isSet("rtr");
+    const QString dlc = context.isSet("dlc") ? context.value("dlc") : QString::number(remote ? 0 : bytes.size());
+    const QString id = context.value("id");
+    const int idDigits = context.isSet("ext") ? 8 : 3;
+    if (id.size() > idDigits)
+        throw CliError(kExitUsage, QStringLiteral("--id: \"%1\" has more than %2 hexadecimal digits").arg(id).arg(idDigits));
+    // Only the given bytes can go out: a missing one would be sent as 00.
+    if (!remote && dlc.size() == 1 && dlc[0] >= u'0' && dlc[0] <= u'8' && dlc.toInt() > bytes.size())
+        throw CliError(kExitUsage, QStringLiteral("--dlc %1 needs %1 data bytes, %2 given").arg(dlc).arg(bytes.size()));
+    try {
+        return protocol::BuildCanMessageLine(id, context.isSet("ext") ? "1" : "0", remote ? "1" : "0", dlc, data);
+    } catch (const ConversionError &e) {
+        throw CliError(kExitUsage, e.Message() + QStringLiteral(" (--id takes hexadecimal digits, --dlc 0 to 8)"));
+    }
+}
+
+int Run(CommandContext &context)
+{
+    const QByteArray text = LineText(context);
+    const int repeat = context.isSet("repeat") ? IntOption("--repeat", context.value("repeat"), 1, 100000000) : 1;
+    const int interval = context.isSet("interval") ? IntOption("--interval", context.value("interval"), 0, 86400000) : 500;
+
+    ModuleLink link(context.global);
+    link.Open();
+    bool checksum = false;
+    if (!context.isSet("pair-test")) {
+        const WakeUpResult wake = link.WakeUp();
+        RequireMode(wake, ModuleMode::Operation, QStringLiteral("send"));
+        checksum = wake.checksum;
+    }
+    const QByteArray line = protocol::OutgoingLine(text, checksum);
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < repeat; ++n) {
+        if (n > 0)
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(qint64(interval) * n));
+        if (!link.Write(line))
+            throw CliError(kExitRefused, QStringLiteral("the line did not go out whole (\"Send Messages Failed!!!\")"));
+    }
+    return kExitDone;
+}
+
+} // namespace
+
+Command SendCommand()
+{
+    return {"send",
+            "Send a CAN message line (--id, --ext, --rtr, --dlc, data bytes) or free text (--text) to a module in "
+            "operation mode, with the checksum when the module wants one.",
+            Options,
+            {"bytes", "Data bytes, hexadecimal, D1 first.", "[HH...]"},
+            Run};
+}
+
+} // namespace cli

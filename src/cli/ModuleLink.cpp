@@ -1,0 +1,175 @@
+#include "ModuleLink.h"
+
+#include "Framing.h"
+#include "Identification.h"
+#include "OpenFailure.h"
+#include "TextEscape.h"
+#include "WakeUp.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace cli {
+
+void LineLog::Note(const QString &text) const
+{
+    if (!FOn)
+        return;
+    const QByteArray stamp = QDateTime::currentDateTime().toString("HH:mm:ss.zzz").toLatin1();
+    std::fprintf(stderr, "%s   %s\n", stamp.constData(), text.toLocal8Bit().constData());
+}
+
+void LineLog::Log(char direction, const QByteArray &bytes) const
+{
+    if (!FOn)
+        return;
+    const QByteArray stamp = QDateTime::currentDateTime().toString("HH:mm:ss.zzz").toLatin1();
+    std::fprintf(stderr, "%s %c %s\n", stamp.constData(), direction, EscapeControls(bytes).constData());
+}
+
+PortChoice ParsePortOption(const QString &text)
+{
+    if (text.contains(u'/'))
+        return {0, text};
+    static const QRegularExpression com(QStringLiteral("^(?:COM)?([0-9]{1,4})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = com.match(text.trimmed());
+    const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
+    if (number < 1)
+        throw CliError(kExitUsage, QStringLiteral("--port: \"%1\" is not a COM port (\"COM3\" or \"3\") "
+                                                  "or a device path (\"/dev/ttyUSB0\")").arg(text));
+    return {number, {}};
+}
+
+QString ModuleModeName(ModuleMode mode)
+{
+    switch (mode) {
+    case ModuleMode::Configuration: return QStringLiteral("configuration");
+    case ModuleMode::Operation: return QStringLiteral("operation");
+    case ModuleMode::PairTest: return QStringLiteral("pair-test");
+    }
+    return {};
+}
+
+ModuleLink::ModuleLink(const GlobalOptions &options) : FOptions(options), FLog(options.verbose)
+{
+    // Every wait blocks on the port: no event loop runs in this program.
+    FPort.SetShowErrors(false);
+    FPort.SetAllowEvents(false);
+    FPort.SetEndOfResponse(QStringLiteral("#13"));
+    FPort.SetResponseTime(uint32_t(options.timeoutMs));
+    FPort.SetBaud(options.baud);
+    const PortChoice choice = ParsePortOption(options.port);
+    if (choice.comNumber > 0)
+        FPort.SetPort(choice.comNumber);
+    FPort.SetDevicePath(choice.devicePath);
+}
+
+ModuleLink::~ModuleLink() { FPort.Close(); }
+
+void ModuleLink::Open()
+{
+    if (FPort.Open()) {
+        FLog.Note(QStringLiteral("opened %1 at %2 bit/s").arg(DeviceName()).arg(FOptions.baud));
+        return;
+    }
+    throw CliError(kExitPortUnavailable, QStringLiteral("cannot open the port: ") + OpenFailureText(FPort.LastOpenError()));
+}
+
+void ModuleLink::CheckDevice()
+{
+    if (FPort.DeviceLost())
+        throw CliError(kExitDeviceLost, QStringLiteral("the device %1 went away").arg(DeviceName()));
+}
+
+bool ModuleLink::Write(const QByteArray &line)
+{
+    FLog.Written(line);
+    const bool written = FPort.WriteString(line);
+    CheckDevice();
+    return written;
+}
+
+QByteArray ModuleLink::Exchange(const QByteArray &line)
+{
+    if (!Write(line))
+        return {};
+    const QByteArray reply = FPort.ReadResponse();
+    CheckDevice();
+    if (reply.isEmpty())
+        FLog.Note(QStringLiteral("no reply within %1 ms").arg(FOptions.timeoutMs));
+    else
+        FLog.Read(reply);
+    return reply;
+}
+
+namespace {
+
+WakeUpResult FromReply(const QByteArray &reply, ModuleMode mode, bool checksum)
+{
+    WakeUpResult result;
+    result.mode = mode;
+    result.firmware = QString::fromLatin1(protocol::FirmwareVersionFromReply(reply));
+    result.firmwareMajor = protocol::FirmwareMajorFromReply(reply);
+    result.checksum = checksum;
+    return result;
+}
+
+} // namespace
+
+WakeUpResult ModuleLink::WakeUp()
+{
+    using protocol::WakeUpOutcome;
+    const QByteArray reply = Exchange(protocol::kWakeUp);
+    switch (protocol::PlainWakeUpOutcome(reply, FOptions.baud)) {
+    case WakeUpOutcome::Configuration: return FromReply(reply, ModuleMode::Configuration, false);
+    case WakeUpOutcome::Operation: return FromReply(reply, ModuleMode::Operation, false);
+    case WakeUpOutcome::TooLong:
+        throw CliError(kExitNoAnswer, QString::fromLatin1(protocol::TooLongText(false)));
+    case WakeUpOutcome::Failed:
+        throw CliError(kExitNoAnswer, QStringLiteral("unexpected answer to the wake-up from the module on %1")
+                                          .arg(DeviceName()));
+    case WakeUpOutcome::TryChecksummed: break;
+    }
+    const QByteArray second = Exchange(protocol::kWakeUpChecksummed);
+    switch (protocol::ChecksummedWakeUpOutcome(second)) {
+    case WakeUpOutcome::Operation: return FromReply(second, ModuleMode::Operation, true);
+    case WakeUpOutcome::TooLong:
+        throw CliError(kExitNoAnswer, QString::fromLatin1(protocol::TooLongText(true)));
+    default: break;
+    }
+    const QString what = reply.isEmpty() && second.isEmpty() ? QStringLiteral("no answer") : QStringLiteral("no usable answer");
+    throw CliError(kExitNoAnswer, QStringLiteral("%1 from the module on %2 within %3 ms")
+                                      .arg(what, DeviceName()).arg(FOptions.timeoutMs));
+}
+
+Identity ModuleLink::Identify(const WakeUpResult &wake)
+{
+    Identity id;
+    id.firmware = wake.firmware;
+    const QByteArray version = Exchange(protocol::kQueryVersion);
+    if (!version.isEmpty())
+        id.firmware = QString::fromLatin1(protocol::FirmwareVersionFromReply(version));
+    const QByteArray company = Exchange(protocol::kQueryCompany);
+    if (!company.isEmpty())
+        id.maker = QString::fromLatin1(protocol::CompanyNameFromReply(company));
+    const QByteArray model = Exchange(protocol::kQueryModel);
+    // The window starts with "R-2416" and keeps it when "#PM" goes unanswered.
+    id.model = model.isEmpty() ? QStringLiteral("R-2416") : QString::fromLatin1(protocol::ModelNameFromReply(model));
+    return id;
+}
+
+void RequireMode(const WakeUpResult &wake, ModuleMode wanted, const QString &command)
+{
+    if (wake.mode == wanted)
+        return;
+    QString hint;
+    if (wanted == ModuleMode::Configuration)
+        hint = QStringLiteral(" (configuration mode answers only at 115200 bit/s)");
+    throw CliError(kExitNoAnswer, QStringLiteral("%1 needs a module in %2 mode; this one is in %3 mode%4")
+                                      .arg(command, ModuleModeName(wanted), ModuleModeName(wake.mode), hint));
+}
+
+} // namespace cli

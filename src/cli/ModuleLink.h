@@ -1,0 +1,92 @@
+#pragma once
+// The port and the module behind it, as every command that talks to a module
+// uses them: opening with the reason for a failure (exit status 3), the
+// exchange of one command line and its reply, the wake-up as the window does
+// it (learning mode, firmware and checksum), identification, and --verbose
+// logging of every line written and read.
+#include "CliCommon.h"
+#include "QCCom32.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace cli {
+
+// Writes "<time> > line" / "<time> < line" on stderr when on, control
+// characters made visible.
+class LineLog {
+public:
+    explicit LineLog(bool on) : FOn(on) {}
+    bool On() const { return FOn; }
+    void Written(const QByteArray &bytes) const { Log('>', bytes); }
+    void Read(const QByteArray &bytes) const { Log('<', bytes); }
+    void Note(const QString &text) const;
+
+private:
+    void Log(char direction, const QByteArray &bytes) const;
+    bool FOn;
+};
+
+// "COM3" or "3" -> the COM number; a path (anything with a "/") -> 0 and the
+// path. A usage error for anything else.
+struct PortChoice {
+    int comNumber = 0;
+    QString devicePath;
+};
+PortChoice ParsePortOption(const QString &text);
+
+enum class ModuleMode { Configuration, Operation, PairTest };
+QString ModuleModeName(ModuleMode mode); // "configuration", "operation", "pair-test"
+
+struct WakeUpResult {
+    ModuleMode mode = ModuleMode::Operation;
+    QString firmware;      // four characters from the reply (fewer when short)
+    int firmwareMajor = 0; // AscToInt of the first
+    bool checksum = false; // answered the checksummed wake-up: lines carry checksums
+};
+
+struct Identity {
+    QString firmware; // from "#PV" (the wake-up's when it did not answer)
+    QString maker;    // "#PC"
+    QString model;    // "#PM"
+};
+
+class ModuleLink {
+public:
+    ModuleLink(const GlobalOptions &options);
+    ~ModuleLink();
+
+    // Opens the port at --baud with --timeout as response time. Throws
+    // CliError(kExitPortUnavailable) naming the device and the reason.
+    void Open();
+    // Writes `line` (logged). False when it did not go out whole; throws
+    // CliError(kExitDeviceLost) when the device went away.
+    bool Write(const QByteArray &line);
+    // Writes `line` and returns the reply with its CR, empty when none came
+    // within the response time (or the write failed). Device loss throws.
+    QByteArray Exchange(const QByteArray &line);
+    // The wake-up as the window sends it: "#A", then "#A64" when needed.
+    // Throws CliError(kExitNoAnswer) with the window's text when the module
+    // does not answer or answers with CAN traffic.
+    WakeUpResult WakeUp();
+    // "#PV", "#PC", "#PM" (configuration mode).
+    Identity Identify(const WakeUpResult &wake);
+    // Throws CliError(kExitDeviceLost) when the device has gone away.
+    void CheckDevice();
+
+    TQCCom32 &Port() { return FPort; }
+    const LineLog &Log() const { return FLog; }
+    QString DeviceName() const { return FPort.DeviceName(); }
+    const GlobalOptions &Options() const { return FOptions; }
+
+private:
+    GlobalOptions FOptions;
+    LineLog FLog;
+    TQCCom32 FPort;
+};
+
+// Throws CliError(kExitNoAnswer) unless the module is in `wanted` mode;
+// `command` names the command in the message.
+void RequireMode(const WakeUpResult &wake, ModuleMode wanted, const QString &command);
+
+} // namespace cli

@@ -1,0 +1,192 @@
+#include "MonitorFormat.h"
+
+#include "CanFrame.h"
+#include "TextEscape.h"
+
+namespace cli {
+
+namespace {
+
+using protocol::CanFrame;
+using protocol::CanLineError;
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// The line without its CR and the LF an end-of-command setting may add.
+QByteArray LineContent(const QByteArray &bytes)
+{
+    qsizetype first = 0;
+    qsizetype last = bytes.size();
+    while (first < last && (bytes[first] == '\n' || bytes[first] == '\r'))
+        ++first;
+    while (last > first && (bytes[last - 1] == '\r' || bytes[last - 1] == '\n'))
+        --last;
+    return first == 0 && last == bytes.size() ? bytes : bytes.mid(first, last - first);
+}
+
+void AppendHex(QByteArray &out, uint32_t value, int digits)
+{
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += kHexDigits[(value >> shift) & 0xF];
+}
+
+void AppendId(QByteArray &out, const CanFrame &frame)
+{
+    AppendHex(out, frame.id, frame.extended ? 8 : 3);
+}
+
+void AppendData(QByteArray &out, const CanFrame &frame)
+{
+    for (int k = 0; k < frame.dlc; ++k)
+        AppendHex(out, frame.data[size_t(k)], 2);
+}
+
+// candump -L: "123#1122", "123#R", "123#R4", extended identifiers with 8 digits.
+void AppendCandumpFrame(QByteArray &out, const CanFrame &frame)
+{
+    AppendId(out, frame);
+    out += '#';
+    if (!frame.remote) {
+        AppendData(out, frame);
+        return;
+    }
+    out += 'R';
+    if (frame.dlc > 0)
+        out += char('0' + frame.dlc);
+}
+
+void AppendCsvQuoted(QByteArray &out, const QByteArray &text)
+{
+    out += '"';
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+char FrameLetter(const CanFrame &frame)
+{
+    return frame.extended ? (frame.remote ? 'E' : 'e') : (frame.remote ? 'T' : 't');
+}
+
+void AppendCsvRow(QByteArray &out, const QByteArray &stamp, const protocol::ParsedCanLine &parsed,
+                  const QByteArray &raw)
+{
+    out += stamp;
+    out += ',';
+    if (parsed.error == CanLineError::None) {
+        const CanFrame &frame = parsed.frame;
+        out += FrameLetter(frame);
+        out += ',';
+        AppendId(out, frame);
+        out += ',';
+        out += char('0' + frame.dlc);
+        out += ',';
+        if (!frame.remote)
+            AppendData(out, frame);
+    } else {
+        out += parsed.error == CanLineError::BadChecksum ? "bad-checksum,,," : "text,,,";
+    }
+    out += ',';
+    AppendCsvQuoted(out, EscapeControls(raw));
+    out += '\n';
+}
+
+protocol::ParsedCanLine Parse(const QByteArray &bytes, bool checksummedFirst)
+{
+    const QByteArray content = LineContent(bytes);
+    const protocol::ParsedCanLine first = protocol::ParseCanMessageLine(content, checksummedFirst);
+    if (first.error != CanLineError::NotAFrame)
+        return first;
+    const protocol::ParsedCanLine other = protocol::ParseCanMessageLine(content, !checksummedFirst);
+    return other.error != CanLineError::NotAFrame ? other : first;
+}
+
+} // namespace
+
+void LineSplitter::Feed(const QByteArray &bytes, const std::function<bool(const QByteArray &)> &take)
+{
+    qsizetype from = 0;
+    for (qsizetype cr = bytes.indexOf('\r'); cr >= 0; cr = bytes.indexOf('\r', from)) {
+        const qsizetype length = cr + 1 - from;
+        bool more = true;
+        if (FPending.isEmpty()) {
+            more = take(QByteArray::fromRawData(bytes.constData() + from, length));
+        } else {
+            FPending.append(bytes.constData() + from, length);
+            more = take(FPending);
+            FPending.clear();
+        }
+        from = cr + 1;
+        if (!more)
+            return; // what follows is not wanted
+    }
+    FPending.append(bytes.constData() + from, bytes.size() - from);
+}
+
+QList<QByteArray> LineSplitter::Feed(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    Feed(bytes, [&lines](const QByteArray &line) {
+        lines.append(QByteArray(line.constData(), line.size())); // a copy outlives `bytes`
+        return true;
+    });
+    return lines;
+}
+
+QByteArray LineSplitter::Rest()
+{
+    QByteArray rest = FPending;
+    FPending.clear();
+    return rest;
+}
+
+QByteArray TimeStampText(int64_t timeUs)
+{
+    const int64_t seconds = timeUs / 1000000;
+    const int64_t micros = timeUs % 1000000;
+    return QByteArray::number(seconds) + '.' + QByteArray::number(micros).rightJustified(6, '0');
+}
+
+QByteArray MonitorHeader(MonitorFormat format)
+{
+    return format == MonitorFormat::Csv ? QByteArray("time,type,id,dlc,data,line\n") : QByteArray();
+}
+
+bool AppendMonitorLine(QByteArray &out, const MonitorStyle &style, const QByteArray &bytes, const QByteArray &stamp)
+{
+    const protocol::ParsedCanLine parsed = Parse(bytes, style.checksummed);
+    const bool isFrame = parsed.error == CanLineError::None;
+    switch (style.format) {
+    case MonitorFormat::Raw:
+        out += stamp;
+        out += ' ';
+        out += EscapeControls(bytes);
+        out += '\n';
+        break;
+    case MonitorFormat::Candump:
+        if (isFrame) {
+            out += '(';
+            out += stamp;
+            out += ") ";
+            out += style.interfaceName;
+            out += ' ';
+            AppendCandumpFrame(out, parsed.frame);
+        } else {
+            out += "# (";
+            out += stamp;
+            out += parsed.error == CanLineError::BadChecksum ? ") bad checksum: " : ") not a frame: ";
+            out += EscapeControls(bytes);
+        }
+        out += '\n';
+        break;
+    case MonitorFormat::Csv:
+        AppendCsvRow(out, stamp, parsed, bytes);
+        break;
+    }
+    return isFrame;
+}
+
+} // namespace cli

@@ -1,0 +1,28 @@
+#pragma once
+// Reading a module in configuration mode as the window's connect does:
+// wake-up, identification, then "#P0", "#P1" and, when the page asks for it,
+// "#PU"; the replies placed on a Settings page by the window's own rules.
+// Shared by read, write and defaults.
+#include "ModelRules.h"
+#include "ModuleLink.h"
+#include "SettingsKeys.h"
+
+namespace cli {
+
+struct ModuleReading {
+    WakeUpResult wake;
+    Identity identity;
+    protocol::ModuleIdentity module;
+    protocol::SettingsPage page;        // as the window shows it after the read
+    QString storedCode, storedMask;     // the acceptance texts a write puts back
+};
+
+// `link` must be open. Throws CliError(kExitNoAnswer) when the module is not
+// in configuration mode, a group goes unanswered or a reply is malformed
+// (with the window's texts), CliError(kExitDeviceLost) when the device goes.
+ModuleReading ReadModule(ModuleLink &link, const QString &command);
+
+// The page's settings and the module's identity, named.
+protocol::NamedValues NamedSettings(const ModuleReading &reading);
+
+} // namespace cli

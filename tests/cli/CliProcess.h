@@ -1,0 +1,52 @@
+#pragma once
+// The built veltaro-cli run as a script runs it: arguments, stdin, exit
+// status, stdout and stderr, with a limit that only bounds a failing test.
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+struct CliResult {
+    int status = -1;
+    QByteArray out, err;
+    bool finished = false;
+};
+
+inline QString CliPath()
+{
+    return QStringLiteral(VELTARO_CLI);
+}
+
+// Starts veltaro-cli with `args` (not waiting for it).
+inline void StartCli(QProcess &process, const QStringList &args,
+                     const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    process.setProcessEnvironment(env);
+    process.start(CliPath(), args);
+    process.waitForStarted(5000);
+}
+
+inline CliResult FinishCli(QProcess &process, int limitMs = 30000)
+{
+    CliResult r;
+    r.finished = process.waitForFinished(limitMs);
+    if (!r.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = process.readAllStandardOutput();
+    r.err = process.readAllStandardError();
+    return r;
+}
+
+inline CliResult RunCli(const QStringList &args, const QByteArray &input = {},
+                        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    StartCli(process, args, env);
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    return FinishCli(process);
+}

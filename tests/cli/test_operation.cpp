@@ -1,0 +1,398 @@
+// veltaro-cli ports, info, send and monitor against the simulator, the port
+// failures, device loss, a silent module, and --help of every command.
+#include "CliModule.h"
+#include "FormFixture.h"
+#include "ModuleSimulator.h"
+#include "QCCom32.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+
+
+// A monitor running against `module` with --verbose, so that the test sees
+// what it has read (the log of each read on stderr).
+class RunningMonitor {
+public:
+    RunningMonitor(CliModule &module, const QStringList &args)
+    {
+        StartCli(Process, module.Args(QStringList{"monitor", "--verbose"} + args));
+        // Traffic must not overtake the wake-up's answer: the window, too,
+        // takes a CAN line there for the answer.
+        EXPECT_TRUE(WaitForLog(" < ")) << "the wake-up was not answered";
+    }
+    // Waits until the log on stderr holds `text`.
+    bool WaitForLog(const QByteArray &text)
+    {
+        Process.setReadChannel(QProcess::StandardError);
+        while (!Err.contains(text)) {
+            if (!Process.waitForReadyRead(5000))
+                return false;
+            Err += Process.readAllStandardError();
+        }
+        return true;
+    }
+    CliResult Finish()
+    {
+        CliResult r = FinishCli(Process);
+        r.err.prepend(Err);
+        return r;
+    }
+    QProcess Process;
+    QByteArray Err;
+};
+
+QList<QByteArray> OutputLines(const QByteArray &out)
+{
+    QList<QByteArray> lines = out.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray WithoutStamp(const QByteArray &line)
+{
+    // "(1702300000.123456) can0 ..." or "1702300000.123456,..." or "1702300000.123456 ...".
+    const qsizetype cut = line.indexOf(line.startsWith('(') ? ')' : (line.contains(',') ? ',' : ' '));
+    return line.mid(cut + 1);
+}
+
+} // namespace
+
+TEST(CliInfo, ModesFirmwareChecksumAndIdentity)
+{
+    CliModule config("R-2416-GX,fw3");
+    const CliResult a = config.Run({"info"});
+    EXPECT_EQ(a.status, 0) << a.err.constData();
+    EXPECT_EQ(a.out, "module.mode=configuration\nmodule.firmware=3.00\nmodule.checksum=false\n"
+                     "module.maker=Veskora\nmodule.model=R-2416-GX\n");
+
+    CliModule checksummed("operation,refuse-plain-wakeup,fw2");
+    const CliResult b = checksummed.Run({"info", "--format", "json"});
+    EXPECT_EQ(b.status, 0) << b.err.constData();
+    const QJsonObject module = QJsonDocument::fromJson(b.out).object()["module"].toObject();
+    EXPECT_EQ(module["mode"].toString(), "operation");
+    EXPECT_EQ(module["checksum"].toBool(), true);
+    EXPECT_EQ(module["firmware"].toString(), "2.10");
+    EXPECT_FALSE(module.contains("maker"));
+    EXPECT_EQ(Lines(checksummed.Sim), (QList<QByteArray>{"#A\r", "#A64\r"}));
+
+    // --verbose: every line written and read, time-stamped, on stderr only.
+    const CliResult verbose = config.Run({"info", "--verbose"});
+    EXPECT_EQ(verbose.out, a.out);
+    const QRegularExpression logged(R"(\d\d:\d\d:\d\d\.\d{3} > #PM\\r\n\d\d:\d\d:\d\d\.\d{3} < !MR-2416-GX..\\r\n)");
+    EXPECT_TRUE(logged.match(QString::fromLatin1(verbose.err)).hasMatch()) << verbose.err.constData();
+
+    // "S" at a rate other than 115200 is operation mode, as in the window.
+    CliModule slow("default");
+    EXPECT_TRUE(slow.Run({"info", "--baud", "57600"}).out.startsWith("module.mode=operation\n"));
+}
+
+TEST(CliInfo, ComNumbersAreMappedAsTheWindowMapsThem)
+{
+    CliModule module("default");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELTARO_COM7", module.Sim.DevicePath());
+    for (const char *port : {"COM7", "com7", "7"}) {
+        const CliResult r = RunCli({"info", "--port", port}, {}, env);
+        EXPECT_EQ(r.status, 0) << port << r.err.constData();
+    }
+    const CliResult ports = RunCli({"ports", "--format=json"}, {}, env);
+    EXPECT_EQ(ports.status, 0);
+    bool listed = false;
+    for (const QJsonValue &v : QJsonDocument::fromJson(ports.out).array())
+        listed |= v["device"].toString() == module.Sim.DevicePath() && v["com"].toInt() == 7;
+    EXPECT_TRUE(listed) << ports.out.constData();
+    EXPECT_TRUE(RunCli({"ports"}, {}, env).out.contains((module.Sim.DevicePath() + "\tCOM7\t").toUtf8()));
+}
+
+TEST(CliPort, FailuresToOpenSayWhyWithStatus3)
+{
+    const CliResult absent = RunCli({"info", "--port", "/dev/veltaro-absent"});
+    EXPECT_EQ(absent.status, 3);
+    EXPECT_TRUE(absent.err.contains("/dev/veltaro-absent does not exist")) << absent.err.constData();
+
+    CliModule module("default");
+    TQCCom32 holder;
+    holder.SetShowErrors(false);
+    holder.SetDevicePath(module.Sim.DevicePath());
+    ASSERT_TRUE(holder.Open());
+    const CliResult inUse = module.Run({"read"});
+    EXPECT_EQ(inUse.status, 3);
+    EXPECT_TRUE(inUse.err.contains("is in use by another program")) << inUse.err.constData();
+    EXPECT_TRUE(Lines(module.Sim).isEmpty());
+
+    const CliResult bad = RunCli({"info", "--port", "COMX"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(bad.err.contains("--port")) << bad.err.constData();
+}
+
+TEST(CliPort, PermissionDeniedNamesTheDevicesGroup)
+{
+    const group *dialout = getgrnam("dialout");
+    if (geteuid() != 0 || !dialout)
+        GTEST_SKIP() << "needs root (to make a device node and drop to another user) and a dialout group";
+    CliModule module("default");
+    // A device node for the simulator's terminal, owned by group dialout as
+    // serial adapters are, opened by a user outside that group.
+    struct stat st {};
+    ASSERT_EQ(stat(module.Sim.DevicePath().toLocal8Bit().constData(), &st), 0);
+    QTemporaryDir dir;
+    const QByteArray node = (dir.path() + "/ttyVELTARO0").toLocal8Bit();
+    ASSERT_EQ(mknod(node.constData(), S_IFCHR | 0660, st.st_rdev), 0);
+    ASSERT_EQ(chown(node.constData(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0755), 0);
+
+    QProcess process;
+    process.setChildProcessModifier([] {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(99);
+    });
+    StartCli(process, {"info", "--port", QString::fromLocal8Bit(node)});
+    const CliResult r = FinishCli(process);
+    EXPECT_EQ(r.status, 3) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("permission denied on " + node + " (group dialout)")) << r.err.constData();
+}
+
+TEST(CliSend, LinesAsTheTestPageBuildsThem)
+{
+    struct Case {
+        const char *profile;
+        QStringList args;
+        QList<QByteArray> sent; // after the wake-up
+    };
+    const Case cases[] = {
+        {"operation", {"--id", "123", "11", "22"}, {"t12321122\r"}},
+        {"operation,refuse-plain-wakeup", {"--id", "123", "11", "22"}, {"t1232112202\r"}},
+        {"operation", {"--id", "1ABCDEF0", "--ext", "--rtr", "--dlc", "8"}, {"E1ABCDEF08\r"}},
+        {"operation", {"--id", "7FF", "--dlc", "0"}, {"t7FF0\r"}},
+        {"operation", {"--text", "hello #A"}, {"hello #A\r"}},
+        {"operation", {"--id", "1", "AA", "--repeat", "3", "--interval", "5"}, {"t0011AA\r", "t0011AA\r", "t0011AA\r"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        CliModule module(c.profile);
+        const CliResult r = module.Run(QStringList{"send"} + c.args);
+        EXPECT_EQ(r.status, 0) << r.err.constData();
+        const size_t wakeUps = QByteArray(c.profile).contains("refuse-plain") ? 2 : 1;
+        EXPECT_TRUE(module.Sim.WaitForLines(wakeUps + size_t(c.sent.size()), 5s));
+        QList<QByteArray> lines = Lines(module.Sim);
+        while (!lines.isEmpty() && lines.first().startsWith("#A"))
+            lines.removeFirst();
+        EXPECT_EQ(lines, c.sent);
+    }
+
+    // Without a wake-up (pair test) nothing else goes out.
+    CliModule pair("default");
+    EXPECT_EQ(pair.Run({"send", "--pair-test", "--id", "5", "01"}).status, 0);
+    EXPECT_TRUE(pair.Sim.WaitForLines(1, 5s));
+    EXPECT_EQ(Lines(pair.Sim), QList<QByteArray>{"t005101\r"});
+}
+
+TEST(CliSend, InvalidLinesAndTheWrongModeSendNothing)
+{
+    struct Case {
+        QStringList args;
+        int status;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"send", "--id", "XYZ"}, 2, "'$XYZ' is not a valid integer value."},
+        {{"send", "--id", "1000"}, 2, "more than 3 hexadecimal digits"},
+        {{"send", "--id", "1", "1FF"}, 2, "data byte 1"},
+        {{"send", "--id", "1", "--dlc", "9"}, 2, "--dlc"},
+        {{"send", "--id", "1", "--dlc", "2", "AA"}, 2, "--dlc 2 needs 2 data bytes"},
+        {{"send", "--id", "1", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, 2, "at most 8 data bytes"},
+        {{"send"}, 2, "send needs --id"},
+        {{"send", "--id", "1", "--repeat", "0"}, 2, "--repeat takes a whole number from 1"},
+        {{"send", "--id", "1", "--bogus"}, 2, "Unknown option 'bogus'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        CliModule module("operation");
+        const CliResult r = module.Run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.constData();
+        EXPECT_TRUE(Lines(module.Sim).isEmpty()) << "nothing at all is sent";
+    }
+    CliModule config("default");
+    const CliResult wrongMode = config.Run({"send", "--id", "1"});
+    EXPECT_EQ(wrongMode.status, 4);
+    EXPECT_TRUE(wrongMode.err.contains("send needs a module in operation mode")) << wrongMode.err.constData();
+    EXPECT_EQ(Lines(config.Sim), QList<QByteArray>{"#A\r"});
+}
+
+TEST(CliMonitor, EveryFormatKeepsEveryLine)
+{
+    std::vector<QByteArray> traffic = sim::SampleTrafficLines(false);
+    traffic.push_back("hello\x01\r");                 // not a frame: kept
+    traffic.push_back(sim::SampleTrafficLines(true)[0]); // checksummed: still a frame
+    traffic.push_back("t1232112203\r");               // a wrong checksum (02 is right)
+    const QByteArray tail = "t123";                   // cut off by the end: kept
+    struct Case {
+        const char *format;
+        QList<QByteArray> expected; // without time stamps
+    };
+    const Case cases[] = {
+        {"candump", {" can0 123#1122334455667788", " can0 7FF#", " can0 123#R2", " can0 1ABCDEF0#1A2B3C",
+                     " can0 00000123#R8", " can0 000#88", " can0 00000000#AA55", " (", " can0 123#1122334455667788",
+                     " (", " ("}},
+        {"csv", {"t,123,8,1122334455667788,\"t12381122334455667788\\r\"", "t,7FF,0,,\"t7FF0\\r\"",
+                 "T,123,2,,\"T1232\\r\"", "e,1ABCDEF0,3,1A2B3C,\"e1ABCDEF031A2B3C\\r\"",
+                 "E,00000123,8,,\"E000001238\\r\"", "t,000,1,88,\"t000188\\r\"", "e,00000000,2,AA55,\"e000000002AA55\\r\"",
+                 "text,,,,\"hello\\x01\\r\"", "t,123,8,1122334455667788,\"t123811223344556677888A\\r\"",
+                 "bad-checksum,,,,\"t1232112203\\r\"", "text,,,,\"t123\""}},
+        {"raw", {"t12381122334455667788\\r", "t7FF0\\r", "T1232\\r", "e1ABCDEF031A2B3C\\r", "E000001238\\r",
+                 "t000188\\r", "e000000002AA55\\r", "hello\\x01\\r", "t123811223344556677888A\\r", "t1232112203\\r",
+                 "t123"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        CliModule module("operation");
+        RunningMonitor monitor(module, {"--format", c.format});
+        QByteArray bytes;
+        for (const QByteArray &line : traffic)
+            bytes += line;
+        module.Sim.SendRaw(bytes + tail);
+        // The cut-off line is written when the device goes away.
+        ASSERT_TRUE(monitor.WaitForLog(tail + "\n"));
+        module.Sim.Vanish();
+        const CliResult r = monitor.Finish();
+        EXPECT_EQ(r.status, 5) << r.err.constData();
+        QList<QByteArray> lines = OutputLines(r.out);
+        if (QByteArray(c.format) == "csv") {
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_EQ(lines.takeFirst(), "time,type,id,dlc,data,line");
+        }
+        ASSERT_EQ(lines.size(), c.expected.size()) << r.out.constData();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (c.expected[i] == " (")
+                EXPECT_TRUE(lines[i].startsWith("# (")) << lines[i].constData(); // a comment line
+            else
+                EXPECT_EQ(WithoutStamp(lines[i]), c.expected[i]);
+        }
+        EXPECT_TRUE(r.err.contains("monitor: 11 lines seen (8 CAN frames, 3 other); the device went away"))
+            << r.err.constData();
+    }
+}
+
+TEST(CliMonitor, CandumpLogIsReadByCanUtils)
+{
+    const QString log2asc = QStandardPaths::findExecutable("log2asc");
+    if (log2asc.isEmpty())
+        GTEST_SKIP() << "log2asc (Debian package can-utils) is not installed";
+    CliModule module("operation");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bus.log");
+    std::vector<QByteArray> traffic = sim::SampleTrafficLines(false);
+    traffic.push_back("noise\r");
+    RunningMonitor monitor(module, {"--count", QString::number(traffic.size()), "--output", file, "--name", "vcan3"});
+    module.Sim.SendTogether(traffic);
+    const CliResult r = monitor.Finish();
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.isEmpty());
+
+    QProcess convert;
+    convert.start(log2asc, {"-I", file, "vcan3"});
+    ASSERT_TRUE(convert.waitForFinished(10000));
+    EXPECT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().constData();
+    const QList<QByteArray> asc = convert.readAllStandardOutput().split('\n');
+    QList<QByteArray> frames;
+    for (const QByteArray &line : asc)
+        if (line.contains(" Rx "))
+            frames << line.simplified().mid(line.simplified().indexOf(' ') + 1);
+    EXPECT_EQ(frames, (QList<QByteArray>{"1 123 Rx d 8 11 22 33 44 55 66 77 88", "1 7FF Rx d 0", "1 123 Rx r 2",
+                                         "1 1ABCDEF0x Rx d 3 1A 2B 3C", "1 123x Rx r 8", "1 0 Rx d 1 88",
+                                         "1 0x Rx d 2 AA 55"}));
+}
+
+TEST(CliMonitor, SignalsDurationAndSilence)
+{
+    CliModule module("operation");
+    RunningMonitor monitor(module, {"--format", "raw"});
+    module.Sim.SendTogether({"t1230\r", "t1240\r"});
+    QByteArray out;
+    monitor.Process.setReadChannel(QProcess::StandardOutput);
+    while (out.count('\n') < 2 && monitor.Process.waitForReadyRead(5000))
+        out += monitor.Process.readAllStandardOutput();
+    monitor.Process.terminate();
+    const CliResult r = monitor.Finish();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(out.count('\n'), 2) << "each line written as it arrives";
+    EXPECT_TRUE(r.err.contains("2 lines seen (2 CAN frames, 0 other); stopped by TERM")) << r.err.constData();
+
+    CliModule quiet("operation");
+    const CliResult timed = quiet.Run({"monitor", "--duration", "1"});
+    EXPECT_EQ(timed.status, 0);
+    EXPECT_TRUE(timed.err.contains("0 lines seen")) << timed.err.constData();
+
+    CliModule silent("silent");
+    const CliResult noAnswer = silent.Run({"monitor", "--timeout", "100"});
+    EXPECT_EQ(noAnswer.status, 4);
+    EXPECT_TRUE(noAnswer.err.contains("no answer from the module")) << noAnswer.err.constData();
+    EXPECT_EQ(Lines(silent.Sim), (QList<QByteArray>{"#A\r", "#A64\r"}));
+}
+
+TEST(CliDevice, LossDuringACommandEndsItWithStatus5)
+{
+    CliModule module("operation");
+    QProcess sender;
+    StartCli(sender, module.Args({"send", "--id", "1", "--repeat", "100000", "--interval", "5"}));
+    ASSERT_TRUE(module.Sim.WaitForLines(3, 5s));
+    module.Sim.Vanish();
+    const CliResult r = FinishCli(sender);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_TRUE(r.err.contains("went away")) << r.err.constData();
+
+    // Pulled while a reply is awaited: the wait ends at once, not after the
+    // response time (the limit of FinishCli is well below it).
+    CliModule silent("silent");
+    QProcess reader;
+    StartCli(reader, silent.Args({"read", "--timeout", "60000"}));
+    ASSERT_TRUE(silent.Sim.WaitForLines(1, 5s));
+    silent.Sim.Vanish();
+    const CliResult pulled = FinishCli(reader, 10000);
+    EXPECT_TRUE(pulled.finished);
+    EXPECT_EQ(pulled.status, 5) << pulled.err.constData();
+
+    // A device that is gone before the command starts is absent.
+    const CliResult gone = module.Run({"info"});
+    EXPECT_EQ(gone.status, 3) << gone.err.constData();
+}
+
+TEST(CliHelp, EveryCommandHasHelp)
+{
+    const CliResult top = RunCli({"--help"});
+    EXPECT_EQ(top.status, 0);
+    for (const char *command : {"ports", "info", "read", "write", "defaults", "send", "monitor"}) {
+        EXPECT_TRUE(top.out.contains(QByteArray("\n  ") + command + ' ')) << command;
+        const CliResult help = RunCli({command, "--help"});
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_TRUE(help.out.startsWith(QByteArray("Usage: veltaro-cli ") + command)) << help.out.constData();
+        EXPECT_TRUE(help.out.contains("--port")) << command;
+    }
+    EXPECT_TRUE(RunCli({"write", "--help"}).out.contains("--dry-run"));
+    EXPECT_TRUE(RunCli({"monitor", "--help"}).out.contains("--duration"));
+    EXPECT_EQ(RunCli({}).status, 2);
+    const CliResult unknown = RunCli({"frobnicate"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.err.contains("unknown command \"frobnicate\""));
+    EXPECT_EQ(RunCli({"info", "--format", "xml"}).status, 2);
+    EXPECT_EQ(RunCli({"monitor", "--format", "json"}).status, 2);
+}
