@@ -112,15 +112,15 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QByteArray log = (dir.path() + "/flood.log").toLocal8Bit();
     const QByteArray port = "--port=" + module.DevicePath().toLocal8Bit();
-    const QByteArray duration = QByteArray::number(seconds + 3);
     int errPipe[2];
     if (pipe(errPipe) != 0)
         return 1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    // Run until stopped, as one watches a bus: SIGTERM ends it once the flood is in.
     const char *args[] = {VELTARO_CLI, port.constData(), "monitor", "--format", "candump", "--output",
-                          log.constData(), "--duration", duration.constData(), nullptr};
+                          log.constData(), nullptr};
     pid_t pid = 0;
     const auto spawned = std::chrono::steady_clock::now();
     if (posix_spawn(&pid, VELTARO_CLI, &actions, nullptr, const_cast<char **>(args), environ) != 0) {

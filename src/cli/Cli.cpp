@@ -1,6 +1,7 @@
 // Argument parsing and dispatch: veltaro-cli [global options] COMMAND [options].
 // Global options may also follow the command.
 #include "CliCommon.h"
+#include "TextEscape.h"
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
@@ -179,10 +180,15 @@ void WriteOut(const QByteArray &bytes)
 
 void WriteValues(const GlobalOptions &options, const protocol::NamedValues &values)
 {
-    if (options.format == OutputFormat::Json)
+    if (options.format == OutputFormat::Json) {
         WriteOut(QJsonDocument(protocol::NamedValuesJson(values)).toJson(QJsonDocument::Indented));
-    else
-        WriteOut(protocol::NamedValuesText(values));
+        return;
+    }
+    // One key a line whatever a module's texts hold.
+    protocol::NamedValues shown = values;
+    for (auto &[key, value] : shown)
+        value = QString::fromLatin1(EscapeControls(value.toLatin1()));
+    WriteOut(protocol::NamedValuesText(shown));
 }
 
 void WriteMessage(const QString &text)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -157,7 +158,7 @@ QString Summary(const Counts &counts, const QString &why)
         .arg(counts.lines).arg(counts.frames).arg(counts.lines - counts.frames).arg(why);
 }
 
-int Run(CommandContext &context)
+MonitorStyle StyleOption(const CommandContext &context)
 {
     MonitorStyle style;
     style.format = FormatOption(context);
@@ -165,6 +166,45 @@ int Run(CommandContext &context)
         style.interfaceName = context.value("name").toLocal8Bit();
     if (style.interfaceName.isEmpty() || style.interfaceName.contains(' ') || style.interfaceName.contains('#'))
         throw CliError(kExitUsage, "--name takes an interface name without blanks or \"#\"");
+    return style;
+}
+
+// Why watching ended; `why` says it for the summary.
+int Watch(ModuleLink &link, Monitor &monitor, SignalEvents &stopSignals, int durationS, QString &why)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(durationS);
+    for (;;) {
+        int waitMs = -1;
+        if (durationS > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                why = QStringLiteral("duration over");
+                return kExitDone;
+            }
+            waitMs = int(left);
+        }
+        pollfd fds[2] = {{link.Port().Handle(), POLLIN, 0}, {stopSignals.Fd(), POLLIN, 0}};
+        if (::poll(fds, 2, waitMs) < 0 && errno != EINTR)
+            throw CliError(kExitDeviceLost, QStringLiteral("waiting for the port failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (fds[1].revents & POLLIN) {
+            why = QStringLiteral("stopped by ") + SignalEvents::Name(stopSignals.Take());
+            return kExitDone;
+        }
+        if (fds[0].revents && !monitor.TakeInput((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)) {
+            why = QStringLiteral("count reached");
+            return kExitDone;
+        }
+        if (link.Port().DeviceLost()) {
+            why = QStringLiteral("the device went away");
+            return kExitDeviceLost;
+        }
+    }
+}
+
+int Run(CommandContext &context)
+{
+    MonitorStyle style = StyleOption(context);
     const int durationS = context.isSet("duration") ? IntOption("--duration", context.value("duration"), 1, 31536000) : 0;
     const uint64_t maxLines = context.isSet("count") ? uint64_t(IntOption("--count", context.value("count"), 1, INT_MAX)) : 0;
     Sink sink(context.value("output"));
@@ -182,37 +222,11 @@ int Run(CommandContext &context)
     Monitor monitor(link, sink, style, maxLines);
     sink.Write(MonitorHeader(style.format));
     WriteMessage(QStringLiteral("monitor: watching %1; Ctrl+C ends").arg(link.DeviceName()));
-
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(durationS);
-    for (;;) {
-        int waitMs = -1;
-        if (durationS > 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                break;
-            waitMs = int(left);
-        }
-        pollfd fds[2] = {{link.Port().Handle(), POLLIN, 0}, {stopSignals.Fd(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, waitMs);
-        if (ready < 0 && errno != EINTR)
-            throw CliError(kExitDeviceLost, QStringLiteral("waiting for the port failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        if (fds[1].revents & POLLIN) {
-            monitor.Finish();
-            WriteMessage(Summary(monitor.Seen(), QStringLiteral("stopped by ") + SignalEvents::Name(stopSignals.Take())));
-            return kExitDone;
-        }
-        if (fds[0].revents && !monitor.TakeInput((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0))
-            break;
-        if (link.Port().DeviceLost()) {
-            monitor.Finish();
-            WriteMessage(Summary(monitor.Seen(), QStringLiteral("the device went away")));
-            return kExitDeviceLost;
-        }
-    }
+    QString why;
+    const int status = Watch(link, monitor, stopSignals, durationS, why);
     monitor.Finish();
-    WriteMessage(Summary(monitor.Seen(), monitor.Done() ? QStringLiteral("count reached") : QStringLiteral("duration over")));
-    return kExitDone;
+    WriteMessage(Summary(monitor.Seen(), why));
+    return status;
 }
 
 } // namespace

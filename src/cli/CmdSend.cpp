@@ -2,9 +2,8 @@
 #include "CanMessage.h"
 #include "Commands.h"
 #include "ConversionError.h"
+#include "HexText.h"
 #include "ModuleLink.h"
-
-#include <QThread>
 
 #include <array>
 #include <chrono>
@@ -46,11 +45,13 @@ QByteArray LineText(const CommandContext &context)
         throw CliError(kExitUsage, QStringLiteral("at most 8 data bytes, not %1").arg(bytes.size()));
     std::array<int32_t, 8> data{};
     for (qsizetype k = 0; k < bytes.size(); ++k) {
-        bool ok = false;
-        const uint value = bytes[k].toUInt(&ok, 16);
-        if (!ok || value > 0xFF || bytes[k].size() > 2)
+        try {
+            if (bytes[k].size() > 2)
+                throw ConversionError::Integer(bytes[k]);
+            data[size_t(k)] = protocol::HexTextToInt(bytes[k]);
+        } catch (const ConversionError &) {
             throw CliError(kExitUsage, QStringLiteral("data byte %1: \"%2\" is not 00 to FF").arg(k + 1).arg(bytes[k]));
-        data[size_t(k)] = int32_t(value);
+        }
     }
     const bool remote = context.isSet("rtr");
     const QString dlc = context.isSet("dlc") ? context.value("dlc") : QString::number(remote ? 0 : bytes.size());
@@ -58,12 +59,11 @@ QByteArray LineText(const CommandContext &context)
     const int idDigits = context.isSet("ext") ? 8 : 3;
     if (id.size() > idDigits)
         throw CliError(kExitUsage, QStringLiteral("--id: \"%1\" has more than %2 hexadecimal digits").arg(id).arg(idDigits));
+    // Only the given bytes can go out: a missing one would be sent as 00.
+    if (!remote && dlc.size() == 1 && dlc[0] >= u'0' && dlc[0] <= u'8' && dlc.toInt() > bytes.size())
+        throw CliError(kExitUsage, QStringLiteral("--dlc %1 needs %1 data bytes, %2 given").arg(dlc).arg(bytes.size()));
     try {
-        const QByteArray line = protocol::BuildCanMessageLine(id, context.isSet("ext") ? "1" : "0",
-                                                              remote ? "1" : "0", dlc, data);
-        if (!remote && dlc.toInt() > bytes.size())
-            throw CliError(kExitUsage, QStringLiteral("--dlc %1 needs %1 data bytes, %2 given").arg(dlc).arg(bytes.size()));
-        return line;
+        return protocol::BuildCanMessageLine(id, context.isSet("ext") ? "1" : "0", remote ? "1" : "0", dlc, data);
     } catch (const ConversionError &e) {
         throw CliError(kExitUsage, e.Message() + QStringLiteral(" (--id takes hexadecimal digits, --dlc 0 to 8)"));
     }

@@ -22,7 +22,8 @@ using protocol::NamedValues;
 
 QCommandLineOption DryRunOption()
 {
-    return QCommandLineOption("dry-run", "Print the command lines (with their checksums) and send nothing.");
+    return QCommandLineOption("dry-run", "Read the module, then print the command lines (with their checksums) "
+                                         "instead of sending them.");
 }
 
 QList<QCommandLineOption> WriteOptions()
@@ -102,6 +103,31 @@ protocol::WritePlan Plan(const ModuleReading &reading, const protocol::SettingsP
     }
 }
 
+// Sends each group's line and takes its acknowledgement, as the window does:
+// a group not acknowledged does not stop the others.
+QList<bool> SendGroups(ModuleLink &link, const QList<GroupLine> &lines)
+{
+    QList<bool> acked;
+    for (const GroupLine &group : lines) {
+        QByteArray reply;
+        if (link.Write(protocol::WithChecksumLine(group.command))) {
+            reply = link.Port().ReadResponse();
+            link.CheckDevice();
+            link.Log().Read(reply);
+        }
+        acked.append(protocol::IsAcknowledged(reply, group.ack));
+    }
+    return acked;
+}
+
+QByteArray DryRunText(const QList<GroupLine> &lines)
+{
+    QByteArray out;
+    for (const GroupLine &line : lines)
+        out += EscapeControls(protocol::WithChecksumLine(line.command).chopped(1)) + '\n';
+    return out;
+}
+
 // Sends the page as the Setting button does; the outcome is the exit status.
 int WritePage(ModuleLink &link, const ModuleReading &reading, const protocol::SettingsPage &page,
               const NamedValues &changes, bool dryRun)
@@ -117,37 +143,21 @@ int WritePage(ModuleLink &link, const ModuleReading &reading, const protocol::Se
 
     const QList<GroupLine> lines = PlannedLines(plan);
     if (dryRun) {
-        QByteArray out;
-        for (const GroupLine &line : lines)
-            out += EscapeControls(protocol::WithChecksumLine(line.command).chopped(1)) + '\n';
-        WriteOut(out);
+        WriteOut(DryRunText(lines));
         return kExitDone;
     }
-    bool acked[3] = {false, false, false};
+    const QList<bool> acked = SendGroups(link, lines);
     NamedValues outcome;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray line = protocol::WithChecksumLine(lines[i].command);
-        const bool written = link.Write(line);
-        QByteArray reply;
-        if (written) {
-            reply = link.Port().ReadResponse();
-            link.CheckDevice();
-            link.Log().Read(reply);
-        }
-        acked[i] = written && protocol::IsAcknowledged(reply, lines[i].ack);
+    for (qsizetype i = 0; i < lines.size(); ++i)
         outcome.append({QString::fromLatin1(lines[i].group),
                         acked[i] ? QStringLiteral("acknowledged") : QStringLiteral("not acknowledged")});
-    }
     const bool timingSent = !plan.timing.isEmpty();
-    const bool ok = protocol::WriteSucceeded(acked[0], timingSent ? acked[1] : true, acked[timingSent ? 2 : 1],
-                                             plan.maskConverted);
+    const bool ok = protocol::WriteSucceeded(acked.first(), !timingSent || acked[1], acked.last(), plan.maskConverted);
     outcome.append({QStringLiteral("result"), ok ? QStringLiteral("Setting OK!!!") : QStringLiteral("Setting Failed!!!")});
     WriteValues(link.Options(), outcome);
-    if (ok)
-        return kExitDone;
-    if (!plan.maskConverted)
+    if (!ok && !plan.maskConverted)
         WriteMessage(QStringLiteral("the acceptance mask is not a 32-bit value the module takes"));
-    return kExitRefused;
+    return ok ? kExitDone : kExitRefused;
 }
 
 int RunWrite(CommandContext &context)

@@ -1,5 +1,7 @@
 #include "Identification.h"
 
+#include "ModelRules.h"
+
 #include "Framing.h"
 
 namespace protocol {
@@ -49,13 +51,13 @@ const QStringList &AllRs232Bauds()
 
 QStringList Rs232BaudsUpTo115200()
 {
-    return AllRs232Bauds().mid(0, 12);
+    return AllRs232Bauds().mid(0, kBaudIndex115200 + 1);
 }
 
 QStringList Rs232BaudListForModel(const QString &model)
 {
     // Only the R-2481 runs above 115200 bit/s.
-    return model == QLatin1String("R-2481") ? AllRs232Bauds() : Rs232BaudsUpTo115200();
+    return model == kModelR2481 ? AllRs232Bauds() : Rs232BaudsUpTo115200();
 }
 
 bool IsVersion3Firmware(const QString &firmwareVersion)

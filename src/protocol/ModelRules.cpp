@@ -211,10 +211,11 @@ void PlaceCanReply(SettingsPage &page, const QByteArray &reply, const ModuleIden
     page.canBaud = ListSelection(codes.baud, sizes.canBaud);
     PlaceIdentifierText(page.acceptanceCodeText, page.acceptanceCode, fields.acceptanceCode);
     PlaceIdentifierText(page.acceptanceMaskText, page.acceptanceMask, fields.acceptanceMask);
-    if (!fields.hasPairPart)
-        return;
-    PlaceIdentifierText(page.txCanIdText, page.txCanId, fields.txCanId);
-    PlacePairPart(page, fields);
+    // Without a pair part the Tx CAN ID text last read is placed again.
+    PlaceIdentifierText(page.txCanIdText, page.txCanId,
+                        fields.hasPairPart ? fields.txCanId : page.txCanIdText.toLatin1());
+    if (fields.hasPairPart)
+        PlacePairPart(page, fields);
 }
 
 bool ReadsTimingGroup(const SettingsPage &page, const ModuleIdentity &module)

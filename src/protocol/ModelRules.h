@@ -18,7 +18,7 @@
 //   2. FirstUnbuildableGroup: a group whose command cannot be built (a list
 //      without selection, a reserved code that is not one digit) means that
 //      nothing is sent and the outcome is "Setting Failed!!!".
-//   3. Rs232GroupCommand, TimingGroupCommand (only when SendsTimingGroup;
+//   3. Rs232GroupCommand, TimingGroupCommand (only when UsesTimingGroup;
 //      it throws ConversionError for a register text that does not convert,
 //      before anything is sent), then the acceptance fields (TakeAcceptanceText),
 //      ApplyPairOffRule, ApplyTxCanIdNotZeroRule and CanGroupCommand.
@@ -151,8 +151,9 @@ void PlaceRs232Reply(SettingsPage &page, const QByteArray &reply, const ListSize
 // "#P1": the standard, CAN rate and reserved code; the identifier texts by
 // the layout of the standard selected (values derived by FieldHexValue); on
 // a pair-capable module the flags with the pair, fixed-Tx-ID and
-// end-of-command rules. A module that is not pair-capable leaves the Tx CAN
-// ID text, the flags and the end of command as they were.
+// end-of-command rules. A module that is not pair-capable leaves the flags
+// and the end of command as they were, and the Tx CAN ID text as it was
+// (its value derived from it again).
 void PlaceCanReply(SettingsPage &page, const QByteArray &reply, const ModuleIdentity &module,
                    const ListSizes &sizes);
 // Flags read from "#P1": on unless the character is "0" (an absent one is on).
@@ -173,7 +174,9 @@ void ResetTimingFields(SettingsPage &page);
 
 // The whole read, as the window does it with these replies: `previous` is
 // what the page held before (a module that is not pair-capable keeps its
-// pair part). `timingReply` is looked at only when ReadsTimingGroup. An
+// pair part), except that its txCanIdText must be the Tx CAN ID text as last
+// read from a pair-capable module (empty before any): the read puts that
+// text back into the field, whatever the field showed. `timingReply` is looked at only when ReadsTimingGroup. An
 // empty reply ends the read there (the window shows its error then), and so
 // does a timing reply that does not convert (ConversionError is thrown).
 // The acceptance texts a later write puts back (PlanWrite's storedCode and

@@ -161,32 +161,42 @@ void ChooseCanBaud(SettingsPage &page, const ModuleIdentity &module, int canBaud
         ResetTimingFields(page);
 }
 
-bool ApplyNamedChanges(SettingsPage &page, const ModuleIdentity &module, const NamedValues &changes,
-                       QString &error)
+namespace {
+
+bool RejectAbsentParts(const ModuleIdentity &module, const NamedValues &changes, QString &error)
 {
     if (!UsesLongCanForm(module)
         && !RejectAbsentPart(changes, kPairKeys, QStringLiteral("this module has no pair connection "
                                                                 "(firmware older than 2)"), error))
         return false;
-    if (!UsesTimingGroup(module)
-        && !RejectAbsentPart(changes, kTimingKeys, QStringLiteral("this module has no user-defined bit "
-                                                                  "timing (firmware older than 3.00)"), error))
-        return false;
+    return UsesTimingGroup(module)
+           || RejectAbsentPart(changes, kTimingKeys, QStringLiteral("this module has no user-defined bit "
+                                                                    "timing (firmware older than 3.00)"), error);
+}
 
-    const ListSizes sizes = ListSizesFor(module);
+// The RS-232 lists; pair connection takes checksum and error response over
+// (both "No" and unavailable), so it comes first.
+bool ApplyRs232Changes(SettingsPage &page, const ListSizes &sizes, const NamedValues &changes, QString &error)
+{
     if (!SetListByName(page.rs232Baud, changes, "rs232.baud", sizes.rs232Baud, error)
         || !SetListByName(page.dataBit, changes, "rs232.data_bits", DataBitItems().size(), error)
         || !SetListByName(page.stopBit, changes, "rs232.stop_bits", StopBitItems().size(), error)
         || !SetListByName(page.parity, changes, "rs232.parity", ParityItems().size(), error))
         return false;
-    // Pair connection takes the two lists over (both "No" and unavailable).
     if (SetBool(page.pair, changes, "can.pair_connection"))
         ApplyPairRule(page);
     if (!page.pair) {
         SetBoolList(page.checksum, changes, "rs232.checksum");
         SetBoolList(page.errorResponse, changes, "rs232.error_response");
     }
+    return true;
+}
 
+// The CAN standard (its rule re-pads the identifier fields), the CAN rate
+// and the acceptance fields.
+bool ApplyCanChanges(SettingsPage &page, const ModuleIdentity &module, const ListSizes &sizes,
+                     const NamedValues &changes, QString &error)
+{
     if (Find(changes, "can.standard")) {
         if (!SetListByName(page.standard, changes, "can.standard", CanStandardItems().size(), error))
             return false;
@@ -197,42 +207,60 @@ bool ApplyNamedChanges(SettingsPage &page, const ModuleIdentity &module, const N
         return false;
     if (Find(changes, "can.baud"))
         ChooseCanBaud(page, module, canBaud);
-
     const bool standard20A = IsStandard20A(page.standard);
-    if (!SetIdentifier(page.acceptanceCodeText, page.acceptanceCode, changes, "can.acceptance_code", standard20A, error)
-        || !SetIdentifier(page.acceptanceMaskText, page.acceptanceMask, changes, "can.acceptance_mask", standard20A, error))
-        return false;
+    return SetIdentifier(page.acceptanceCodeText, page.acceptanceCode, changes, "can.acceptance_code", standard20A, error)
+           && SetIdentifier(page.acceptanceMaskText, page.acceptanceMask, changes, "can.acceptance_mask", standard20A, error);
+}
 
-    // The pair options are enabled only with pair connection on; with end of
-    // command "None" the fixed Tx CAN ID box is hidden (and checked) and the
-    // response with CAN ID unavailable. A change to a control the page does
-    // not offer is not made (OverriddenChanges reports it).
-    if (page.pair) {
-        if (const QString *end = Find(changes, "can.end_of_command"))
-            ApplyEndOfCommandRule(page, CodeOfName(Key("can.end_of_command"), *end));
-        if (page.endOfCommand != kEndOfCommandNone) {
-            if (SetBool(page.fixedTxCanId, changes, "can.fixed_tx_id"))
-                ApplyFixedTxCanIdRule(page);
-            SetBool(page.responseWithCanId, changes, "can.response_with_id");
-        }
-        if (page.fixedTxCanId
-            && !SetIdentifier(page.txCanIdText, page.txCanId, changes, "can.tx_can_id", standard20A, error))
-            return false;
+// The pair options are enabled only with pair connection on; with end of
+// command "None" the fixed Tx CAN ID box is hidden (and checked) and the
+// response with CAN ID unavailable; the Tx CAN ID field only with the fixed
+// Tx CAN ID on.
+bool ApplyPairChanges(SettingsPage &page, const NamedValues &changes, QString &error)
+{
+    if (!page.pair)
+        return true;
+    if (const QString *end = Find(changes, "can.end_of_command"))
+        ApplyEndOfCommandRule(page, CodeOfName(Key("can.end_of_command"), *end));
+    if (page.endOfCommand != kEndOfCommandNone) {
+        if (SetBool(page.fixedTxCanId, changes, "can.fixed_tx_id"))
+            ApplyFixedTxCanIdRule(page);
+        SetBool(page.responseWithCanId, changes, "can.response_with_id");
     }
+    return !page.fixedTxCanId
+           || SetIdentifier(page.txCanIdText, page.txCanId, changes, "can.tx_can_id", IsStandard20A(page.standard), error);
+}
 
+// The timing fields, open with the user-defined rate only; the rate is then
+// calculated from them.
+bool ApplyTimingChanges(SettingsPage &page, const ModuleIdentity &module, const NamedValues &changes, QString &error)
+{
+    if (!UsesTimingGroup(module) || page.canBaud != kCanBaudUserDefined)
+        return true;
     SetText(page.clockModeText, changes, "timing.clock_mode");
     SetText(page.bt1Text, changes, "timing.bt1");
     SetText(page.bt2Text, changes, "timing.bt2");
     SetText(page.bt3Text, changes, "timing.bt3");
-    if (UsesTimingGroup(module) && page.canBaud == kCanBaudUserDefined) {
-        try {
-            page.rateText = CalculatedRateText(page, QLocale::c());
-        } catch (const ConversionError &e) {
-            error = QStringLiteral("timing: ") + e.Message();
-            return false;
-        }
+    try {
+        page.rateText = CalculatedRateText(page, QLocale::c());
+    } catch (const ConversionError &e) {
+        error = QStringLiteral("timing: ") + e.Message();
+        return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ApplyNamedChanges(SettingsPage &page, const ModuleIdentity &module, const NamedValues &changes,
+                       QString &error)
+{
+    // A change to a control the page does not offer at that point is not
+    // made; OverriddenChanges reports it.
+    const ListSizes sizes = ListSizesFor(module);
+    return RejectAbsentParts(module, changes, error) && ApplyRs232Changes(page, sizes, changes, error)
+           && ApplyCanChanges(page, module, sizes, changes, error) && ApplyPairChanges(page, changes, error)
+           && ApplyTimingChanges(page, module, changes, error);
 }
 
 QStringList OverriddenChanges(const NamedValues &changes, const SettingsPage &page, const ModuleIdentity &module)

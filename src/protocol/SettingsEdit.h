@@ -29,7 +29,8 @@ NamedValues ChangedValues(const NamedValues &requested, const NamedValues &shown
 // of command, the two pair options and the Tx CAN ID, the timing registers;
 // each control's rule runs as it changes. A control the page does not offer
 // at that point (checksum with pair connection on, the pair options with it
-// off, the fixed Tx CAN ID with end of command "None") keeps its value. The user-defined rate
+// off, the fixed Tx CAN ID with end of command "None", the timing fields
+// with a preset rate) keeps its value. The user-defined rate
 // is then calculated from the registers. False, with `error` naming the key
 // and the values allowed, for a value the module's list or field does not
 // take (the page is then unusable).

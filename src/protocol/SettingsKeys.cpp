@@ -64,6 +64,11 @@ QList<SettingKey> BuildKeys()
     };
 }
 
+bool IsListKind(KeyKind kind)
+{
+    return kind == KeyKind::Number || kind == KeyKind::Choice || kind == KeyKind::Boolean;
+}
+
 std::optional<bool> BoolFromText(const QString &text)
 {
     const QString t = text.toLower();
@@ -87,6 +92,10 @@ QString UnknownKeyText(const QString &name)
 // the values the key takes.
 std::optional<QString> Canonical(const SettingKey &key, const QString &value)
 {
+    // A list without selection reads as empty (null in JSON); taken back it
+    // is no change, and as a change it is refused where the page is edited.
+    if (value.isEmpty() && IsListKind(key.kind))
+        return QString();
     switch (key.kind) {
     case KeyKind::Number:
     case KeyKind::Choice: {
@@ -142,12 +151,15 @@ QString JsonValueText(const QJsonValue &value)
     case QJsonValue::Bool: return BoolName(value.toBool());
     case QJsonValue::Double: return QString::number(value.toDouble(), 'g', 15);
     case QJsonValue::String: return value.toString();
-    default: return QStringLiteral("(%1)").arg(value.isNull() ? "null" : "not a value");
+    case QJsonValue::Null: return QString();
+    default: return QStringLiteral("(not a value)");
     }
 }
 
 QJsonValue JsonValueOf(const SettingKey &key, const QString &text)
 {
+    if (text.isEmpty() && IsListKind(key.kind))
+        return QJsonValue(QJsonValue::Null);
     bool ok = false;
     switch (key.kind) {
     case KeyKind::Number: {

@@ -42,7 +42,8 @@ QJsonObject NamedValuesJson(const NamedValues &values);
 
 // Input of a write: "KEY=VALUE" arguments, or a JSON document as the read
 // prints it. Values come back in canonical text (names as listed, hex in
-// upper case, booleans as "true"/"false"); read-only keys are accepted and
+// upper case, booleans as "true"/"false"; empty, or null in JSON, for a list
+// without selection as the read prints it); read-only keys are accepted and
 // left out. On an unknown key, a malformed value or a malformed document,
 // returns false and sets `error` to a message that names the key and the
 // values allowed.

@@ -1,5 +1,7 @@
 #include "ValEdit1.h"
 
+#include "ModelRules.h"
+
 #include "ConversionError.h"
 #include "HexText.h"
 #include "MessageService.h"
@@ -58,18 +60,14 @@ void TNumberEdit::SetMaxTypedLength(int length)
 
 int32_t TNumberEdit::TextToValue(TNumberEditKind kind, const QString &text)
 {
-    // Hex and binary sums are kept as unsigned 32-bit patterns so that long
-    // texts wrap instead of overflowing.
+    // Binary sums are kept as unsigned 32-bit patterns so that long texts
+    // wrap instead of overflowing (hex: the same, in FieldHexValue).
     uint32_t sum = 0;
     switch (kind) {
     case neDec:
         return protocol::DecTextToInt(text);
     case neHex:
-        for (const QChar c : text) {
-            const int digit = protocol::HexDigitValue(c);
-            sum = sum * 16u + uint32_t(digit < 0 ? 0 : digit);
-        }
-        break;
+        return protocol::FieldHexValue(text);
     case neBin:
         for (const QChar c : text)
             sum = sum * 2u + (c == u'1' ? 1u : 0u);

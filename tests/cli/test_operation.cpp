@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -91,6 +92,12 @@ TEST(CliInfo, ModesFirmwareChecksumAndIdentity)
     EXPECT_EQ(module["firmware"].toString(), "2.10");
     EXPECT_FALSE(module.contains("maker"));
     EXPECT_EQ(Lines(checksummed.Sim), (QList<QByteArray>{"#A\r", "#A64\r"}));
+
+    // --verbose: every line written and read, time-stamped, on stderr only.
+    const CliResult verbose = config.Run({"info", "--verbose"});
+    EXPECT_EQ(verbose.out, a.out);
+    const QRegularExpression logged(R"(\d\d:\d\d:\d\d\.\d{3} > #PM\\r\n\d\d:\d\d:\d\d\.\d{3} < !MR-2416-GX..\\r\n)");
+    EXPECT_TRUE(logged.match(QString::fromLatin1(verbose.err)).hasMatch()) << verbose.err.constData();
 
     // "S" at a rate other than 115200 is operation mode, as in the window.
     CliModule slow("default");
@@ -352,6 +359,17 @@ TEST(CliDevice, LossDuringACommandEndsItWithStatus5)
     const CliResult r = FinishCli(sender);
     EXPECT_EQ(r.status, 5);
     EXPECT_TRUE(r.err.contains("went away")) << r.err.constData();
+
+    // Pulled while a reply is awaited: the wait ends at once, not after the
+    // response time (the limit of FinishCli is well below it).
+    CliModule silent("silent");
+    QProcess reader;
+    StartCli(reader, silent.Args({"read", "--timeout", "60000"}));
+    ASSERT_TRUE(silent.Sim.WaitForLines(1, 5s));
+    silent.Sim.Vanish();
+    const CliResult pulled = FinishCli(reader, 10000);
+    EXPECT_TRUE(pulled.finished);
+    EXPECT_EQ(pulled.status, 5) << pulled.err.constData();
 
     // A device that is gone before the command starts is absent.
     const CliResult gone = module.Run({"info"});

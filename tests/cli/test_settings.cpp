@@ -70,6 +70,25 @@ TEST(CliSettings, ReadThenWriteFromSendsWhatTheWindowSends)
     }
 }
 
+TEST(CliSettings, ARateOutsideTheModelsListIsReadAsNoneAndNotWritten)
+{
+    sim::Profile profile = ProfileOf("R-2416");
+    profile.settings.rs232Baud = 14; // 921600: not in the R-2416's list
+    EXPECT_TRUE(WindowWrite(profile, false).isEmpty()) << "the window sends nothing either";
+
+    CliModule module("default");
+    module.Sim.SetProfile(profile);
+    const CliResult read = module.Run({"read", "--format", "json"});
+    ASSERT_EQ(read.status, 0) << read.err.constData();
+    EXPECT_TRUE(QJsonDocument::fromJson(read.out).object()["rs232"].toObject()["baud"].isNull()) << read.out.constData();
+    const CliResult write = module.Run({"write", "--from", "-"}, read.out);
+    EXPECT_EQ(write.status, 1);
+    EXPECT_TRUE(write.err.contains("Setting Failed!!!")) << write.err.constData();
+    EXPECT_TRUE(WriteLines(module.Sim).isEmpty());
+    // Choosing a rate the list has makes the page writable again.
+    EXPECT_EQ(module.Run({"write", "rs232.baud=115200"}).status, 0);
+}
+
 TEST(CliSettings, DefaultsSendWhatTheWindowsDefaultsSend)
 {
     for (const char *words : {"default", "R-2481,2.0B,pair,userbaud", "R-2416B,fw2,2.0B,pair", "R-2416,fw1,2.0B"}) {

@@ -104,7 +104,13 @@ TEST(SettingsKeys, JsonRoundTripAndMalformedDocuments)
     // Read-only keys are accepted and left out.
     EXPECT_EQ(back, (NamedValues{{"can.baud", "user-defined"}, {"rs232.baud", "9600"}, {"rs232.checksum", "true"}}));
 
-    for (const char *doc : {"", "[1]", "{\"can\": 3}", "{\"can\": {\"baud\": null}}", "{\"rs232\": {\"baud\": 9600.5}}",
+    // A list without selection: null, read back as empty.
+    NamedValues none;
+    ASSERT_TRUE(ParseSettingsJson("{\"can\": {\"baud\": null}}", none, error)) << error.toStdString();
+    EXPECT_EQ(none, (NamedValues{{"can.baud", ""}}));
+    EXPECT_TRUE(QJsonDocument(NamedValuesJson(none)).toJson(QJsonDocument::Compact).contains("{\"baud\":null}"));
+
+    for (const char *doc : {"", "[1]", "{\"can\": 3}", "{\"can\": {\"baud\": []}}", "{\"rs232\": {\"baud\": 9600.5}}",
                             "{\"can\": {\"colour\": 1}}", "{\"can\": {\"baud\": \"125K\"}"}) {
         NamedValues out;
         QString message;
@@ -150,6 +156,7 @@ TEST(SettingsEdit, ChangesRunTheRulesOfTheirControls)
          "timing.rate_kbps", "78.13", false},
         {{{"can.baud", "user-defined"}}, "timing.rate_kbps", "2500.00", false}, // registers 00: calculated
         {{{"rs232.baud", "921600"}}, "rs232.baud", "921600", false},            // the R-2481's list
+        {{{"timing.bt1", "0E"}}, "timing.bt1", "00", true},                     // closed with a preset rate
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);

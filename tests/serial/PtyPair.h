@@ -4,6 +4,7 @@
 // The slave starts in cooked mode, so only the component's own line setup
 // makes bytes pass unchanged.
 #include "../support/FdIo.h"
+#include "../support/QtPrinters.h"
 
 #include <QByteArray>
 

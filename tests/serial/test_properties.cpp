@@ -2,6 +2,7 @@
 // setters, the COM number map and opening a port that doesn't exist.
 #include "ComPortMap.h"
 #include "QCCom32.h"
+#include "../support/QtPrinters.h"
 
 #include <QStringList>
 

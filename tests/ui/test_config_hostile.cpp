@@ -1,7 +1,7 @@
 // Replies that a well-behaved module never sends: empty, short, "?" head,
 // garbage, over-long, bytes 0x80-0xFF and NUL, and replies that never come.
 // A small scripted module on its own pseudo-terminal (COM2) answers each
-// received line as the test says; the window must give the specified result
+// received line as the test says; the window must give its documented result
 // or a clear message, and never send a malformed command.
 #include "FormFixture.h"
 #include "ComboIndex.h"
