@@ -119,14 +119,16 @@ class ScriptedModule:
     def flood(self, bytes_per_second, seconds):
         """Numbered 22-byte frame lines ("t1238DEADBEEF" + 8-digit number),
         paced at `bytes_per_second`, from a thread; returns at once."""
+        self.flooded = 0
+
         def send():
-            started, sent = time.monotonic(), 0
+            started = time.monotonic()
             while self.running and time.monotonic() - started < seconds:
                 due = int((time.monotonic() - started) * bytes_per_second / 22)
-                batch = b"".join(b"t1238DEADBEEF%08X\r" % (n & 0xFFFFFFFF) for n in range(sent, due))
+                batch = b"".join(b"t1238DEADBEEF%08X\r" % (n & 0xFFFFFFFF) for n in range(self.flooded, due))
                 if batch:
                     self.write(batch)
-                    sent = due
+                    self.flooded = due
                 time.sleep(0.001)
         threading.Thread(target=send, daemon=True).start()
 
@@ -226,6 +228,8 @@ class Rig:
         elif what == "flood":
             self.sims[port].flood(float(args[0]), float(args[1]))
             self.reply("flooding")
+        elif what == "flooded":
+            self.reply(str(self.sims[port].flooded))
         elif what == "emit":
             # Each argument a line; "+" stands for its checksum.
             for text in args:

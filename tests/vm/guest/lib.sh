@@ -87,14 +87,14 @@ frames() { grep -v '^#' /checks/frames.txt | cut -d' ' -f"$1"; }
 # The USB device number of the adapter behind /dev/ttyUSB0; empty when none.
 adapter_number() { [ -e /dev/ttyUSB0 ] && cat /sys/class/tty/ttyUSB0/device/../../devnum 2>/dev/null; }
 
-# module PORT OPTIONS...: the simulator with these options behind PORT. For
-# the USB adapter ("u0") the host plugs in a new one: wait until the guest
-# has it, its number unchanged for 300 ms (a quick unplug and plug can make
-# the hub driver enumerate the new device twice).
-module() {
+# ask_for PORT REQUEST...: asks the host something that may give PORT a new
+# module. For the USB adapter ("u0") the host plugs in a new one: wait until
+# the guest has it, its number unchanged for 300 ms (a quick unplug and plug
+# can make the hub driver enumerate the new device twice).
+ask_for() {
   local port=$1 before=$(adapter_number) seen="" steady=0 now
   shift
-  host sim $port "$@"
+  host "$@"
   case $port in u*) ;; *) return 0 ;; esac
   for i in $(seq 500); do
     now=$(adapter_number)
@@ -109,6 +109,9 @@ module() {
   done
   return 1
 }
+
+# module PORT OPTIONS...: the simulator with these options behind PORT.
+module() { local port=$1; shift; ask_for $port sim $port "$@"; }
 
 # Receivers bound to vcan0 in the kernel's CAN core.
 can_receivers() { grep -c vcan0 /proc/net/can/rcvlist_all; }
