@@ -210,6 +210,6 @@ TEST(CliSettings, KeyValueFileAndChangesOfTheStandard)
                                         "# a comment\ncan.standard=2.0B\ncan.acceptance_code=1ABCDEF0\n\n");
     EXPECT_EQ(result.status, 0) << result.err.constData();
     EXPECT_EQ(QJsonDocument::fromJson(result.out).object()["result"].toString(), "Setting OK!!!");
-    EXPECT_EQ(module.Sim.Settings().canSpec, 1);
+    EXPECT_EQ(module.Sim.Settings().canStandard, 1);
     EXPECT_EQ(module.Sim.Settings().acceptanceCode, 0x1ABCDEF0u);
 }
