@@ -183,7 +183,9 @@ class Rig:
         self.usb_generation = 0
         self.results = []
         self.qemu = None
-        self.use_kvm = os.access("/dev/kvm", os.R_OK | os.W_OK) and os.environ.get("VM_ACCEL") != "tcg"
+        # Software emulation unless asked for KVM (VM_ACCEL=kvm): the build
+        # machines offer a /dev/kvm that does not boot the guest.
+        self.use_kvm = os.environ.get("VM_ACCEL") == "kvm" and os.access("/dev/kvm", os.R_OK | os.W_OK)
 
     # The guest's ports: "s1" is the second 8250 port (ttyS1), "u0" the
     # emulated FTDI adapter (ttyUSB0).
