@@ -75,22 +75,14 @@ std::optional<can_frame> BusFrameForLine(const QByteArray &line, bool checksumme
 
 QList<QByteArray> ModuleLineReader::Feed(const QByteArray &bytes, BridgeCounters &counters)
 {
-    QList<QByteArray> lines = FSplitter.Feed(bytes);
-    const qsizetype lastCr = bytes.lastIndexOf('\r');
-    if (!lines.isEmpty() && FDroppingTail) {
-        lines.removeFirst(); // the end of a line already dropped
-        FDroppingTail = false;
-    }
-    FPendingBytes = lastCr < 0 ? FPendingBytes + bytes.size() : bytes.size() - lastCr - 1;
-    if (FPendingBytes > FMaxBytes) {
-        FSplitter.Rest();
-        FPendingBytes = 0;
-        if (!FDroppingTail)
-            ++counters.notFrames;
-        FDroppingTail = true;
-    }
-    for (QByteArray &line : lines)
-        line.chop(1);
+    QList<QByteArray> lines;
+    const uint64_t cutBefore = FSplitter.CutLines();
+    FSplitter.Feed(bytes, [&lines](const QByteArray &line, bool cut) {
+        if (!cut)
+            lines.append(QByteArray(line.constData(), line.size() - 1)); // a copy, without the CR
+        return true;
+    });
+    counters.notFrames += FSplitter.CutLines() - cutBefore;
     return lines;
 }
 

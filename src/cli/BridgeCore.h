@@ -3,9 +3,10 @@
 // lines and back, what is forwarded and what is only counted, and the bounded
 // queue toward the serial line.
 #include "CanFrame.h"
-#include "MonitorFormat.h"
+#include "LineSplitter.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -50,20 +51,17 @@ QString CountersText(const BridgeCounters &counters);
 // nothing, with the reason counted.
 std::optional<can_frame> BusFrameForLine(const QByteArray &line, bool checksummed, BridgeCounters &counters);
 
-// Lines from the module, cut at CR. A line that grows past `maxBytes`
-// without its CR is no CAN message line: it is dropped at once and counted
-// (its tail too, when the CR comes), so memory stays bounded whatever the
-// module sends.
+// Lines from the module, cut at CR. A line longer than `maxBytes` is no CAN
+// message line: the splitter cuts it into pieces, which are dropped and
+// counted once as a line that is no frame, so memory stays bounded whatever
+// the module sends.
 class ModuleLineReader {
 public:
-    explicit ModuleLineReader(qsizetype maxBytes) : FMaxBytes(maxBytes) {}
+    explicit ModuleLineReader(qsizetype maxBytes = kMaxLineBytes) : FSplitter(maxBytes) {}
     // The lines completed by `bytes`, without their CR.
     QList<QByteArray> Feed(const QByteArray &bytes, BridgeCounters &counters);
 
 private:
-    qsizetype FMaxBytes;
-    qsizetype FPendingBytes = 0;
-    bool FDroppingTail = false;
     LineSplitter FSplitter;
 };
 

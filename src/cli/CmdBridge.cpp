@@ -25,9 +25,6 @@ namespace {
 constexpr int kDefaultQueueLines = 256;
 // Bytes taken from the queue for the port at a time.
 constexpr qsizetype kWriteBatchBytes = 256;
-// The longest CAN message line is 28 bytes with its checksum; anything much
-// longer without a CR is dropped unread.
-constexpr qsizetype kMaxLineBytes = 256;
 // Frames read from the bus per wake-up, so that the port gets its turn.
 constexpr int kBusReadBatch = 64;
 
@@ -280,7 +277,7 @@ private:
     QByteArray FSending;      // taken from the queue, not yet all written
     size_t FSendingLines = 0; // the lines in FSending
     BridgeCounters FCounters;
-    ModuleLineReader FReader {kMaxLineBytes};
+    ModuleLineReader FReader;
 };
 
 int Run(CommandContext &context)

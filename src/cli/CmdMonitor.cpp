@@ -1,5 +1,6 @@
 // monitor: every line the module sends, as it arrives, with a host time stamp.
 #include "Commands.h"
+#include "LineSplitter.h"
 #include "ModuleLink.h"
 #include "MonitorFormat.h"
 #include "SignalEvents.h"
@@ -84,7 +85,8 @@ private:
 };
 
 struct Counts {
-    uint64_t lines = 0, frames = 0;
+    uint64_t lines = 0, frames = 0; // lines written (a cut line's pieces each count)
+    uint64_t cutLines = 0;          // lines longer than kMaxLineBytes, written in pieces
 };
 
 class Monitor {
@@ -112,8 +114,8 @@ public:
         const QByteArray stamp = TimeStampText(NowUs());
         FLink.Log().Read(bytes);
         FOut.clear();
-        FSplitter.Feed(bytes, [this, &stamp](const QByteArray &line) {
-            Format(line, stamp);
+        FSplitter.Feed(bytes, [this, &stamp](const QByteArray &line, bool cut) {
+            Format(line, stamp, cut);
             return !Done();
         });
         FSink.Write(FOut);
@@ -122,20 +124,26 @@ public:
     // Writes a line cut off at the end, so nothing is dropped silently.
     void Finish()
     {
-        const QByteArray rest = FSplitter.Rest();
+        bool cut = false;
+        const QByteArray rest = FSplitter.Rest(cut);
         if (rest.isEmpty() || Done())
             return;
         FOut.clear();
-        Format(rest, TimeStampText(NowUs()));
+        Format(rest, TimeStampText(NowUs()), cut);
         FSink.Write(FOut);
     }
     bool Done() const { return FMaxLines > 0 && FCounts.lines >= FMaxLines; }
-    const Counts &Seen() const { return FCounts; }
+    Counts Seen() const
+    {
+        Counts counts = FCounts;
+        counts.cutLines = FSplitter.CutLines();
+        return counts;
+    }
 
 private:
-    void Format(const QByteArray &bytes, const QByteArray &stamp)
+    void Format(const QByteArray &bytes, const QByteArray &stamp, bool cut)
     {
-        const bool isFrame = AppendMonitorLine(FOut, FStyle, bytes, stamp);
+        const bool isFrame = AppendMonitorLine(FOut, FStyle, bytes, stamp, cut);
         ++FCounts.lines;
         FCounts.frames += isFrame ? 1 : 0;
     }
@@ -153,8 +161,9 @@ private:
 
 QString Summary(const Counts &counts, const QString &why)
 {
-    return QStringLiteral("monitor: %1 lines seen (%2 CAN frames, %3 other); %4")
-        .arg(counts.lines).arg(counts.frames).arg(counts.lines - counts.frames).arg(why);
+    return QStringLiteral("monitor: %1 lines seen (%2 CAN frames, %3 other); %4 lines cut (longer than %5 bytes); %6")
+        .arg(counts.lines).arg(counts.frames).arg(counts.lines - counts.frames).arg(counts.cutLines)
+        .arg(kMaxLineBytes).arg(why);
 }
 
 MonitorStyle StyleOption(const CommandContext &context)

@@ -4,10 +4,15 @@
 #include "ConversionError.h"
 #include "HexText.h"
 #include "ModuleLink.h"
+#include "SignalEvents.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
-#include <thread>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
 
 namespace cli {
 
@@ -69,6 +74,42 @@ QByteArray LineText(const CommandContext &context)
     }
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Waits until `due`; true when a stop signal came first (not taken).
+bool StopSignalBefore(const SignalEvents &stopSignals, Clock::time_point due)
+{
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd fd {stopSignals.Fd(), POLLIN, 0};
+        const int ready = ::poll(&fd, 1, int(std::min<int64_t>(left, INT32_MAX)));
+        if (ready < 0 && errno != EINTR)
+            throw CliError(kExitRefused, QStringLiteral("waiting between repeats failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        if (ready > 0)
+            return true;
+    }
+}
+
+// Sends `line` `repeat` times, `intervalMs` apart. Ctrl+C or SIGTERM between
+// the repeats ends it early (`stoppedBy` names the signal). Returns the
+// number of lines sent.
+int SendRepeated(ModuleLink &link, const QByteArray &line, int repeat, int intervalMs, QString &stoppedBy)
+{
+    SignalEvents stopSignals({SIGINT, SIGTERM, SIGHUP});
+    const auto start = Clock::now();
+    for (int n = 0; n < repeat; ++n) {
+        if (n > 0 && StopSignalBefore(stopSignals, start + std::chrono::milliseconds(qint64(intervalMs) * n))) {
+            stoppedBy = SignalEvents::Name(stopSignals.Take());
+            return n;
+        }
+        if (!link.Write(line))
+            throw CliError(kExitRefused, QStringLiteral("the line did not go out whole (\"Send Messages Failed!!!\")"));
+    }
+    return repeat;
+}
+
 int Run(CommandContext &context)
 {
     const QByteArray text = LineText(context);
@@ -83,14 +124,12 @@ int Run(CommandContext &context)
         RequireMode(wake, ModuleMode::Operation, QStringLiteral("send"));
         checksum = wake.checksum;
     }
-    const QByteArray line = protocol::OutgoingLine(text, checksum);
-    const auto start = std::chrono::steady_clock::now();
-    for (int n = 0; n < repeat; ++n) {
-        if (n > 0)
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(qint64(interval) * n));
-        if (!link.Write(line))
-            throw CliError(kExitRefused, QStringLiteral("the line did not go out whole (\"Send Messages Failed!!!\")"));
-    }
+    QString stoppedBy;
+    const int sent = SendRepeated(link, protocol::OutgoingLine(text, checksum), repeat, interval, stoppedBy);
+    if (!stoppedBy.isEmpty())
+        WriteMessage(QStringLiteral("send: %1 of %2 lines sent; stopped by %3").arg(sent).arg(repeat).arg(stoppedBy));
+    else if (repeat > 1)
+        WriteMessage(QStringLiteral("send: %1 lines sent").arg(sent));
     return kExitDone;
 }
 

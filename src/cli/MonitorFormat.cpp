@@ -71,8 +71,23 @@ char FrameLetter(const CanFrame &frame)
     return frame.extended ? (frame.remote ? 'E' : 'e') : (frame.remote ? 'T' : 't');
 }
 
+// What a line that is no frame is, as csv's type column and candump's comment say it.
+struct NotFrameLabel {
+    const char *csv;
+    const char *candump;
+};
+
+NotFrameLabel LabelFor(CanLineError error, bool cut)
+{
+    if (cut)
+        return {"cut,,,", ") cut line: "};
+    if (error == CanLineError::BadChecksum)
+        return {"bad-checksum,,,", ") bad checksum: "};
+    return {"text,,,", ") not a frame: "};
+}
+
 void AppendCsvRow(QByteArray &out, const QByteArray &stamp, const protocol::ParsedCanLine &parsed,
-                  const QByteArray &raw)
+                  const QByteArray &raw, bool cut)
 {
     out += stamp;
     out += ',';
@@ -87,7 +102,7 @@ void AppendCsvRow(QByteArray &out, const QByteArray &stamp, const protocol::Pars
         if (!frame.remote)
             AppendData(out, frame);
     } else {
-        out += parsed.error == CanLineError::BadChecksum ? "bad-checksum,,," : "text,,,";
+        out += LabelFor(parsed.error, cut).csv;
     }
     out += ',';
     AppendCsvQuoted(out, EscapeControls(raw));
@@ -106,43 +121,6 @@ protocol::ParsedCanLine Parse(const QByteArray &bytes, bool checksummedFirst)
 
 } // namespace
 
-void LineSplitter::Feed(const QByteArray &bytes, const std::function<bool(const QByteArray &)> &take)
-{
-    qsizetype from = 0;
-    for (qsizetype cr = bytes.indexOf('\r'); cr >= 0; cr = bytes.indexOf('\r', from)) {
-        const qsizetype length = cr + 1 - from;
-        bool more = true;
-        if (FPending.isEmpty()) {
-            more = take(QByteArray::fromRawData(bytes.constData() + from, length));
-        } else {
-            FPending.append(bytes.constData() + from, length);
-            more = take(FPending);
-            FPending.clear();
-        }
-        from = cr + 1;
-        if (!more)
-            return; // what follows is not wanted
-    }
-    FPending.append(bytes.constData() + from, bytes.size() - from);
-}
-
-QList<QByteArray> LineSplitter::Feed(const QByteArray &bytes)
-{
-    QList<QByteArray> lines;
-    Feed(bytes, [&lines](const QByteArray &line) {
-        lines.append(QByteArray(line.constData(), line.size())); // a copy outlives `bytes`
-        return true;
-    });
-    return lines;
-}
-
-QByteArray LineSplitter::Rest()
-{
-    QByteArray rest = FPending;
-    FPending.clear();
-    return rest;
-}
-
 QByteArray TimeStampText(int64_t timeUs)
 {
     const int64_t seconds = timeUs / 1000000;
@@ -155,14 +133,16 @@ QByteArray MonitorHeader(MonitorFormat format)
     return format == MonitorFormat::Csv ? QByteArray("time,type,id,dlc,data,line\n") : QByteArray();
 }
 
-bool AppendMonitorLine(QByteArray &out, const MonitorStyle &style, const QByteArray &bytes, const QByteArray &stamp)
+bool AppendMonitorLine(QByteArray &out, const MonitorStyle &style, const QByteArray &bytes, const QByteArray &stamp,
+                       bool cut)
 {
-    const protocol::ParsedCanLine parsed = Parse(bytes, style.checksummed);
-    const bool isFrame = parsed.error == CanLineError::None;
+    // A piece of a cut line may look like a frame (its end, say): it is none.
+    const protocol::ParsedCanLine parsed = cut ? protocol::ParsedCanLine {} : Parse(bytes, style.checksummed);
+    const bool isFrame = !cut && parsed.error == CanLineError::None;
     switch (style.format) {
     case MonitorFormat::Raw:
         out += stamp;
-        out += ' ';
+        out += cut ? " [cut] " : " ";
         out += EscapeControls(bytes);
         out += '\n';
         break;
@@ -177,13 +157,13 @@ bool AppendMonitorLine(QByteArray &out, const MonitorStyle &style, const QByteAr
         } else {
             out += "# (";
             out += stamp;
-            out += parsed.error == CanLineError::BadChecksum ? ") bad checksum: " : ") not a frame: ";
+            out += LabelFor(parsed.error, cut).candump;
             out += EscapeControls(bytes);
         }
         out += '\n';
         break;
     case MonitorFormat::Csv:
-        AppendCsvRow(out, stamp, parsed, bytes);
+        AppendCsvRow(out, stamp, parsed, bytes, cut);
         break;
     }
     return isFrame;

@@ -5,28 +5,10 @@
 #include <QByteArray>
 #include <QList>
 #include <cstdint>
-#include <functional>
 
 namespace cli {
 
 enum class MonitorFormat { Raw, Candump, Csv };
-
-// Cuts the received bytes into lines ending in CR; keeps an unfinished line
-// until its CR comes (or Rest takes it at the end).
-class LineSplitter {
-public:
-    // Hands each line completed by `bytes`, with its CR, to `take` (which
-    // returns false to stop). A line lying wholly in `bytes` is handed over
-    // without a copy: it is valid during the call only.
-    void Feed(const QByteArray &bytes, const std::function<bool(const QByteArray &)> &take);
-    // The lines completed by `bytes`, each with its CR, as copies.
-    QList<QByteArray> Feed(const QByteArray &bytes);
-    // The unfinished line, emptied.
-    QByteArray Rest();
-
-private:
-    QByteArray FPending;
-};
 
 struct MonitorStyle {
     MonitorFormat format = MonitorFormat::Candump;
@@ -43,9 +25,12 @@ QByteArray TimeStampText(int64_t timeUs);
 // Appends the output for one line (`bytes` as received, with its CR unless
 // the line was cut off; `stamp` from TimeStampText), ending in a newline. A
 // line that is no CAN message line is kept: as it is (raw), as a comment
-// (candump), or as a "text" row (csv). Returns whether it was a CAN frame.
+// (candump), or as a "text" row (csv). A piece of a line too long to keep
+// whole (`cut`) is never read as a frame and is marked: "[cut] " before the
+// text (raw), a "cut line:" comment (candump), a "cut" row (csv). Returns
+// whether it was a CAN frame.
 bool AppendMonitorLine(QByteArray &out, const MonitorStyle &style, const QByteArray &bytes,
-                       const QByteArray &stamp);
+                       const QByteArray &stamp, bool cut = false);
 // The first line of the output, if the format has one (csv's header).
 QByteArray MonitorHeader(MonitorFormat format);
 

@@ -163,6 +163,44 @@ TEST(BridgeModuleLines, LinesComeWithoutTheirCrHoweverTheBytesAreCut)
     EXPECT_EQ(counters, BridgeCounters{});
 }
 
+TEST(LineSplitterBound, ALineLongerThanTheBoundComesInCutPiecesAndNothingIsLost)
+{
+    struct Case {
+        QByteArray input;
+        QList<QByteArray> whole, cut; // what the splitter hands over
+        QByteArray rest;
+        uint64_t cutLines;
+    };
+    const Case cases[] = {
+        {"1234567\r", {"1234567\r"}, {}, "", 0},                     // the bound with its CR: whole
+        {"12345678\r", {}, {"12345678", "\r"}, "", 1},                // one byte more: cut before the CR
+        {"12345678", {}, {"12345678"}, "", 1},                         // the bound without CR: cut at once
+        {"123456789abcdefghi\rab\r", {"ab\r"}, {"12345678", "9abcdefg", "hi\r"}, "", 1},
+        {"123456789", {}, {"12345678"}, "9", 1},                       // the rest is the cut line's
+        {"123456789\rabcdefghijk\r", {}, {"12345678", "9\r", "abcdefgh", "ijk\r"}, "", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input.constData());
+        // Fed all at once and byte by byte: the same pieces.
+        for (const qsizetype step : {c.input.size(), qsizetype(1)}) {
+            LineSplitter splitter(8);
+            QList<QByteArray> whole, cut;
+            for (qsizetype at = 0; at < c.input.size(); at += step)
+                splitter.Feed(c.input.mid(at, step), [&](const QByteArray &line, bool isCut) {
+                    (isCut ? cut : whole).append(QByteArray(line.constData(), line.size()));
+                    return true;
+                });
+            EXPECT_EQ(whole, c.whole);
+            EXPECT_EQ(cut, c.cut);
+            EXPECT_EQ(splitter.CutLines(), c.cutLines);
+            bool restCut = false;
+            EXPECT_EQ(splitter.Rest(restCut), c.rest);
+            if (!c.rest.isEmpty())
+                EXPECT_TRUE(restCut) << "the rest ends a cut line";
+        }
+    }
+}
+
 TEST(BridgeModuleLines, AnEndlessLineIsDroppedOnceAndMemoryStaysBounded)
 {
     ModuleLineReader reader(64);

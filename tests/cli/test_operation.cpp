@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -71,6 +72,18 @@ QByteArray WithoutStamp(const QByteArray &line)
     // "(1702300000.123456) can0 ..." or "1702300000.123456,..." or "1702300000.123456 ...".
     const qsizetype cut = line.indexOf(line.startsWith('(') ? ')' : (line.contains(',') ? ',' : ' '));
     return line.mid(cut + 1);
+}
+
+// The peak resident memory of a running process, in KiB (-1 when unknown).
+long PeakMemoryKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
 }
 
 } // namespace
@@ -287,7 +300,7 @@ TEST(CliMonitor, EveryFormatKeepsEveryLine)
             else
                 EXPECT_EQ(WithoutStamp(lines[i]), c.expected[i]);
         }
-        EXPECT_TRUE(r.err.contains("monitor: 11 lines seen (8 CAN frames, 3 other); the device went away"))
+        EXPECT_TRUE(r.err.contains("monitor: 11 lines seen (8 CAN frames, 3 other); 0 lines cut (longer than 4096 bytes); the device went away"))
             << r.err.constData();
     }
 }
@@ -335,7 +348,7 @@ TEST(CliMonitor, SignalsDurationAndSilence)
     const CliResult r = monitor.Finish();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(out.count('\n'), 2) << "each line written as it arrives";
-    EXPECT_TRUE(r.err.contains("2 lines seen (2 CAN frames, 0 other); stopped by TERM")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("2 lines seen (2 CAN frames, 0 other); 0 lines cut (longer than 4096 bytes); stopped by TERM")) << r.err.constData();
 
     CliModule quiet("operation");
     const CliResult timed = quiet.Run({"monitor", "--duration", "1"});
@@ -347,6 +360,113 @@ TEST(CliMonitor, SignalsDurationAndSilence)
     EXPECT_EQ(noAnswer.status, 4);
     EXPECT_TRUE(noAnswer.err.contains("no answer from the module")) << noAnswer.err.constData();
     EXPECT_EQ(Lines(silent.Sim), (QList<QByteArray>{"#A\r", "#A64\r"}));
+}
+
+TEST(CliMonitor, ALineTooLongIsWrittenInMarkedPieces)
+{
+    // 4990 bytes and a frame's text before the CR: longer than 4096 bytes.
+    const QByteArray longLine = QByteArray(4990, 'y') + "t1230\r";
+    const QByteArray first(4096, 'y'), second = QByteArray(894, 'y') + "t1230\\r";
+    struct Case {
+        const char *format;
+        QList<QByteArray> expected; // after the time stamp
+    };
+    const Case cases[] = {
+        {"raw", {"[cut] " + first, "[cut] " + second, "t1230\\r"}},
+        {"candump", {" cut line: " + first, " cut line: " + second, " can0 123#"}},
+        {"csv", {"cut,,,,\"" + first + '"', "cut,,,,\"" + second + '"', "t,123,0,,\"t1230\\r\""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        CliModule module("operation");
+        RunningMonitor monitor(module, {"--format", c.format, "--count", "3"});
+        // Its end looks like a frame, yet belongs to the long line: no frame.
+        module.Sim.SendRaw(longLine + "t1230\r");
+        const CliResult r = monitor.Finish();
+        EXPECT_EQ(r.status, 0) << r.err.constData();
+        QList<QByteArray> lines = OutputLines(r.out);
+        if (QByteArray(c.format) == "csv" && !lines.isEmpty())
+            lines.removeFirst(); // the header
+        ASSERT_EQ(lines.size(), 3) << r.out.constData();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray &line = lines[i];
+            EXPECT_EQ(line.startsWith("# (") ? line.mid(line.indexOf(')') + 1) : WithoutStamp(line), c.expected[i]);
+        }
+        EXPECT_TRUE(r.err.contains("3 lines seen (1 CAN frames, 2 other); 1 lines cut (longer than 4096 bytes)"))
+            << r.err.constData();
+    }
+}
+
+TEST(CliMonitor, MemoryStaysBoundedWhenTheModuleNeverEndsALine)
+{
+    constexpr qsizetype kRunBytes = 50 * 1024 * 1024;
+    // Growth of the peak while the run flows through: far below the run, as
+    // it is never held whole (unbounded, the peak grows by more than the run).
+    constexpr long kGrowthLimitKiB = 16 * 1024;
+    CliModule module("operation");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Under AddressSanitizer freed blocks are held back for a while, which
+    // would count as growth; no effect on an ordinary build.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=0");
+    QProcess monitor;
+    StartCli(monitor, module.Args({"monitor", "--format", "raw"}), env);
+    monitor.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("monitor: watching") && monitor.waitForReadyRead(5000))
+        err += monitor.readAllStandardError();
+    ASSERT_TRUE(err.contains("monitor: watching")) << err.constData();
+    const long startKiB = PeakMemoryKiB(monitor.processId());
+
+    module.Sim.SendInPieces(QByteArray(kRunBytes, 'x') + "\rt1230\r", 65536, 0ms);
+    // Every byte comes out, in pieces, while the test reads the output.
+    monitor.setReadChannel(QProcess::StandardOutput);
+    qsizetype xs = 0, lines = 0;
+    QByteArray tail;
+    while (!tail.endsWith(" t1230\\r\n") && monitor.waitForReadyRead(10000)) {
+        const QByteArray out = monitor.readAllStandardOutput();
+        xs += out.count('x');
+        lines += out.count('\n');
+        tail = (tail + out).right(64);
+    }
+    ASSERT_TRUE(tail.endsWith(" t1230\\r\n")) << tail.constData();
+    const long peakKiB = PeakMemoryKiB(monitor.processId());
+    monitor.terminate();
+    const CliResult r = FinishCli(monitor);
+    EXPECT_EQ(r.status, 0) << r.err.constData();
+    EXPECT_EQ(xs, kRunBytes);
+    EXPECT_EQ(lines, kRunBytes / 4096 + 2); // the pieces, the CR ending the cut line, the frame
+    ASSERT_GT(startKiB, 0);
+    EXPECT_LT(peakKiB - startKiB, kGrowthLimitKiB) << "peak " << peakKiB << " KiB";
+    EXPECT_TRUE(r.err.contains("(1 CAN frames, 12801 other); 1 lines cut (longer than 4096 bytes); stopped by TERM"))
+        << r.err.constData();
+}
+
+TEST(CliSend, StopSignalsEndTheRepeatsWithACount)
+{
+    for (const auto &[signal, name] : {std::pair{SIGINT, "INT"}, std::pair{SIGTERM, "TERM"}}) {
+        SCOPED_TRACE(name);
+        CliModule module("operation");
+        QProcess sender;
+        StartCli(sender, module.Args({"send", "--id", "1", "--repeat", "100000", "--interval", "20"}));
+        ASSERT_TRUE(module.Sim.WaitForLines(3, 5s)); // the wake-up and two lines
+        ::kill(pid_t(sender.processId()), signal);
+        const CliResult r = FinishCli(sender, 10000);
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.status, 0) << r.err.constData();
+        const QRegularExpressionMatch counted =
+            QRegularExpression(QStringLiteral("send: (\\d+) of 100000 lines sent; stopped by %1").arg(name))
+                .match(QString::fromUtf8(r.err));
+        ASSERT_TRUE(counted.hasMatch()) << r.err.constData();
+        // The count is what the module received, after the wake-up.
+        const int sent = counted.captured(1).toInt();
+        EXPECT_GE(sent, 2);
+        EXPECT_TRUE(module.Sim.WaitForLines(size_t(sent) + 1, 5s));
+        EXPECT_EQ(Lines(module.Sim).size(), sent + 1);
+    }
+    CliModule module("operation");
+    const CliResult whole = module.Run({"send", "--id", "1", "--repeat", "3", "--interval", "1"});
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_TRUE(whole.err.contains("send: 3 lines sent")) << whole.err.constData();
 }
 
 TEST(CliDevice, LossDuringACommandEndsItWithStatus5)
