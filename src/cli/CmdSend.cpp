@@ -26,7 +26,7 @@ QList<QCommandLineOption> Options()
         QCommandLineOption("rtr", "Remote frame: no data bytes."),
         QCommandLineOption("dlc", "Data length code 0 to 8 (default: the number of data bytes given).", "N"),
         QCommandLineOption("text", "Send this free text instead of a CAN message line.", "TEXT"),
-        QCommandLineOption("repeat", "Send the line N times (default 1).", "N"),
+        QCommandLineOption("repeat", "Send the line N times (default 1); Ctrl+C or SIGTERM ends the repeats with a count.", "N"),
         QCommandLineOption("interval", "Milliseconds between repeats (default 500).", "MS"),
         QCommandLineOption({"pair-test", "no-wakeup"},
                            "Send nothing before the line (no wake-up, so no checksum): the pair-connection test, "
