@@ -125,6 +125,7 @@ WakeUpResult ModuleLink::WakeUp()
     const QByteArray reply = Exchange(protocol::kWakeUp);
     switch (protocol::PlainWakeUpOutcome(reply, FOptions.baud)) {
     case WakeUpOutcome::Configuration: return FromReply(reply, ModuleMode::Configuration, false);
+    case WakeUpOutcome::ConfigurationAtOtherRate:
     case WakeUpOutcome::Operation: return FromReply(reply, ModuleMode::Operation, false);
     case WakeUpOutcome::TooLong:
         throw CliError(kExitNoAnswer, QString::fromLatin1(protocol::TooLongText(false)));

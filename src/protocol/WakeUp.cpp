@@ -13,7 +13,8 @@ WakeUpOutcome PlainWakeUpOutcome(const QByteArray &reply, int32_t baud)
     // Position 2 is looked at before position 1.
     const unsigned char mode = ReplyAt(reply, 2);
     if (mode == 'S')
-        return baud == kConfigurationBaud ? WakeUpOutcome::Configuration : WakeUpOutcome::Operation;
+        return baud == kConfigurationBaud ? WakeUpOutcome::Configuration
+                                           : WakeUpOutcome::ConfigurationAtOtherRate;
     if (mode == 'R')
         return WakeUpOutcome::Operation;
     if (!reply.isEmpty() && ReplyAt(reply, 1) != '?')

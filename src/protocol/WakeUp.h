@@ -8,11 +8,12 @@
 namespace protocol {
 
 enum class WakeUpOutcome {
-    Configuration,  // "S" at the configuration rate: settings can be read
-    Operation,      // "R", or "S" at any other rate
-    TooLong,        // more than a reply: CAN traffic is already flowing
-    TryChecksummed, // no answer or "?": send "#A64"
-    Failed,         // anything else
+    Configuration,            // "S" at the configuration rate: settings can be read
+    ConfigurationAtOtherRate, // "S" at any other rate: worked with as in operation mode
+    Operation,                // "R"
+    TooLong,                  // more than a reply: CAN traffic is already flowing
+    TryChecksummed,           // no answer or "?": send "#A64"
+    Failed,                   // anything else
 };
 
 // The reply to "#A" on a port running at `baud` bit/s.
@@ -20,8 +21,7 @@ WakeUpOutcome PlainWakeUpOutcome(const QByteArray &reply, int32_t baud);
 // The reply to "#A64": Operation (lines then carry checksums), TooLong or Failed.
 WakeUpOutcome ChecksummedWakeUpOutcome(const QByteArray &reply);
 
-// The window's messages for the failures ("Open COM", "Timeout!!! COM", ...
-// carry the port number).
+// The message for a TooLong reply to "#A" or, when `checksummed`, to "#A64".
 QByteArray TooLongText(bool checksummed);
 
 } // namespace protocol

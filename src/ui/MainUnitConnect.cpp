@@ -4,12 +4,12 @@
 #include "MainUnit.h"
 
 #include "ComboIndex.h"
-#include "Framing.h"
 #include "HexText.h"
 #include "Identification.h"
 #include "MessageService.h"
 #include "Settings.h"
 #include "SettingsDlg.h"
+#include "WakeUp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -186,51 +186,51 @@ void TMainForm::ConnectToolButtonClick()
     FChecksumOn = false;
     if (!Exchange(protocol::kWakeUp) || !ConnectProcedureCurrent(epoch))
         return;
-    if (LastResponse.size() > protocol::kMaxWakeUpReplyLength) {
-        ShowError(QStringLiteral("Please remove the CAN connector when connecting!!!"));
+    using protocol::WakeUpOutcome;
+    switch (protocol::PlainWakeUpOutcome(LastResponse, ComPort.Baud())) {
+    case WakeUpOutcome::TooLong:
+        ShowError(Latin1(protocol::TooLongText(false)));
         return;
-    }
-
-    const unsigned char mode = protocol::ReplyAt(LastResponse, 2);
-    if (mode == 'S') {
+    case WakeUpOutcome::Configuration:
         TakeFirmwareFromWakeUpReply();
-        if (ComPort.Baud() == protocol::kConfigurationBaud)
-            EnterConfigurationMode(epoch);
-        else
-            EnterOperationMode(true);
+        EnterConfigurationMode(epoch);
         return;
-    }
-
-    if (mode == 'R') {
+    case WakeUpOutcome::ConfigurationAtOtherRate:
+        TakeFirmwareFromWakeUpReply();
+        EnterOperationMode(true);
+        return;
+    case WakeUpOutcome::Operation:
         TakeFirmwareFromWakeUpReply();
         EnterOperationMode();
         return;
-    }
-
-    if (!LastResponse.isEmpty() && protocol::ReplyAt(LastResponse, 1) != '?') {
+    case WakeUpOutcome::Failed:
         FailConnect(QStringLiteral("Timeout!!! COM") + port + QStringLiteral(" Connect Failed!"));
         return;
+    case WakeUpOutcome::TryChecksummed:
+        // No answer, or the plain wake-up refused: try the checksummed one once.
+        ConnectWithChecksummedWakeUp(port, epoch);
+        return;
     }
-
-    // No answer, or the plain wake-up refused: try the checksummed one once.
-    ConnectWithChecksummedWakeUp(port, epoch);
 }
 
 void TMainForm::ConnectWithChecksummedWakeUp(const QString &port, uint64_t epoch)
 {
     if (!Exchange(protocol::kWakeUpChecksummed) || !ConnectProcedureCurrent(epoch))
         return;
-    if (LastResponse.size() > protocol::kMaxWakeUpReplyLength) {
-        ShowError(QStringLiteral("Remove the CAN Connector When Connecting!!!"));
+    using protocol::WakeUpOutcome;
+    switch (protocol::ChecksummedWakeUpOutcome(LastResponse)) {
+    case WakeUpOutcome::TooLong:
+        ShowError(Latin1(protocol::TooLongText(true)));
         return;
-    }
-    if (protocol::ReplyAt(LastResponse, 2) == 'R') {
+    case WakeUpOutcome::Operation:
         TakeFirmwareFromWakeUpReply();
         FChecksumOn = true; // this module wants every line checksummed
         EnterOperationMode();
         return;
+    default:
+        FailConnect(QStringLiteral("COM") + port + QStringLiteral(" Connect Failed!"));
+        return;
     }
-    FailConnect(QStringLiteral("COM") + port + QStringLiteral(" Connect Failed!"));
 }
 
 void TMainForm::DisconnectToolButtonClick()

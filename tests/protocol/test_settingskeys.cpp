@@ -203,12 +203,16 @@ TEST(WakeUp, RepliesAsTheConnectHandshakeReadsThem)
     };
     const Case cases[] = {
         {"!S3.00\r", 115200, WakeUpOutcome::Configuration, WakeUpOutcome::Failed},
-        {"!S3.00\r", 57600, WakeUpOutcome::Operation, WakeUpOutcome::Failed},
+        {"!S3.00\r", 57600, WakeUpOutcome::ConfigurationAtOtherRate, WakeUpOutcome::Failed},
+        {"?S\r", 115200, WakeUpOutcome::Configuration, WakeUpOutcome::Failed},
         {"!R2.10\r", 115200, WakeUpOutcome::Operation, WakeUpOutcome::Operation},
         {"?R\r", 9600, WakeUpOutcome::Operation, WakeUpOutcome::Operation},  // position 2 first
         {"?\r", 115200, WakeUpOutcome::TryChecksummed, WakeUpOutcome::Failed},
         {"", 115200, WakeUpOutcome::TryChecksummed, WakeUpOutcome::Failed},
         {"xyz\r", 115200, WakeUpOutcome::Failed, WakeUpOutcome::Failed},
+        {"!R2.10abc\r", 115200, WakeUpOutcome::Operation, WakeUpOutcome::Operation},  // 10: not too long
+        {"!R2.10abcd\r", 115200, WakeUpOutcome::TooLong, WakeUpOutcome::TooLong},
+        {"?x\r", 115200, WakeUpOutcome::TryChecksummed, WakeUpOutcome::Failed},
         {"t1232112233\r", 115200, WakeUpOutcome::TooLong, WakeUpOutcome::TooLong},
     };
     for (const Case &c : cases) {
