@@ -4,6 +4,7 @@
 #include "ConversionError.h"
 #include "../support/ConversionMessage.h"
 #include "../support/QtPrinters.h"
+#include "../support/SettingsPages.h"
 #include "ModelRules.h"
 #include "Settings.h"
 
@@ -15,27 +16,12 @@ namespace {
 
 const QLocale kC = QLocale::c();
 
-ModuleIdentity Module(const char *model = "R-2416", const char *firmware = "3.00")
-{
-    ModuleIdentity m;
-    m.model = QString::fromLatin1(model);
-    m.firmwareVersion = QString::fromLatin1(firmware);
-    m.firmwareMajor = firmware[0] - '0';
-    return m;
-}
+using testkit::Module;
 
 // A page as the read leaves it for the simulator's default module.
 SettingsPage DefaultsShown()
 {
-    SettingsPage p;
-    p.rs232Baud = 11;
-    p.dataBit = 3;
-    p.stopBit = 0;
-    p.parity = 0;
-    p.checksum = 0;
-    p.errorResponse = 0;
-    p.standard = 0;
-    p.canBaud = 4;
+    SettingsPage p = testkit::DefaultListsPage();
     p.acceptanceCodeText = p.acceptanceMaskText = QStringLiteral("000");
     p.txCanIdText = QStringLiteral("001");
     p.txCanId = 1;

@@ -3,6 +3,7 @@
 #include "SettingsEdit.h"
 #include "SettingsKeys.h"
 #include "WakeUp.h"
+#include "../support/SettingsPages.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -19,25 +20,12 @@ QString Value(const NamedValues &values, const char *key)
     return QStringLiteral("(absent)");
 }
 
-ModuleIdentity Module(const char *model, const char *firmware)
-{
-    ModuleIdentity m;
-    m.model = model;
-    m.firmwareVersion = firmware;
-    m.firmwareMajor = firmware[0] - '0';
-    return m;
-}
+using testkit::Module;
 
 // A page as a read of a pair-capable 2.0B module with a preset rate leaves it.
 SettingsPage ReadPage()
 {
-    SettingsPage page;
-    page.rs232Baud = 11;
-    page.dataBit = 3;
-    page.stopBit = 0;
-    page.parity = 0;
-    page.checksum = 0;
-    page.errorResponse = 0;
+    SettingsPage page = testkit::DefaultListsPage();
     page.standard = 1;
     page.canBaud = 4;
     page.acceptanceCodeText = "00000123";

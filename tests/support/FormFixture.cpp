@@ -110,18 +110,23 @@ QList<QByteArray> Lines(const sim::ModuleSimulator &module)
     return out;
 }
 
-void OnLines(const sim::ModuleSimulator &module, size_t count, std::function<void()> action)
+void OnceReached(std::function<bool()> reached, std::function<void()> action)
 {
     auto *poll = new QTimer;
     poll->setInterval(2);
-    QObject::connect(poll, &QTimer::timeout, [poll, &module, count, action] {
-        if (module.ReceivedCount() < count)
+    QObject::connect(poll, &QTimer::timeout, [poll, reached, action] {
+        if (!reached())
             return;
         poll->stop();
         poll->deleteLater();
         action();
     });
     poll->start();
+}
+
+void OnLines(const sim::ModuleSimulator &module, size_t count, std::function<void()> action)
+{
+    OnceReached([&module, count] { return module.ReceivedCount() >= count; }, std::move(action));
 }
 
 void Choose(QComboBox *box, int index)

@@ -54,6 +54,9 @@ public:
 
 // The lines the module has received, in order, each with its CR.
 QList<QByteArray> Lines(const sim::ModuleSimulator &module);
+// Runs `action` once, as soon as `reached` holds (checked every 2 ms by the
+// event loop, so it also runs while the program waits for a reply).
+void OnceReached(std::function<bool()> reached, std::function<void()> action);
 // Runs `action` once the module has received `count` lines (while the
 // program waits for a reply).
 void OnLines(const sim::ModuleSimulator &module, size_t count, std::function<void()> action);

@@ -148,16 +148,7 @@ DialogAnswer OnCom2(const char *timeout = "150")
 
 void OnLines(const ScriptedModule &m, size_t count, std::function<void()> action)
 {
-    auto *poll = new QTimer;
-    poll->setInterval(2);
-    QObject::connect(poll, &QTimer::timeout, [poll, &m, count, action] {
-        if (m.Count() < count)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        action();
-    });
-    poll->start();
+    OnceReached([&m, count] { return m.Count() >= count; }, std::move(action));
 }
 
 // Every write command the module got is well formed: its own name, upper-case
