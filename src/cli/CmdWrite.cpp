@@ -108,15 +108,8 @@ protocol::WritePlan Plan(const ModuleReading &reading, const protocol::SettingsP
 QList<bool> SendGroups(ModuleLink &link, const QList<GroupLine> &lines)
 {
     QList<bool> acked;
-    for (const GroupLine &group : lines) {
-        QByteArray reply;
-        if (link.Write(protocol::WithChecksumLine(group.command))) {
-            reply = link.Port().ReadResponse();
-            link.CheckDevice();
-            link.Log().Read(reply);
-        }
-        acked.append(protocol::IsAcknowledged(reply, group.ack));
-    }
+    for (const GroupLine &group : lines)
+        acked.append(protocol::IsAcknowledged(link.Exchange(protocol::WithChecksumLine(group.command)), group.ack));
     return acked;
 }
 
