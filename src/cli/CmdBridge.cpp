@@ -290,13 +290,12 @@ int Run(CommandContext &context)
 
     ModuleLink link(context.global);
     link.Open();
-    const WakeUpResult wake = link.WakeUp();
-    RequireMode(wake, ModuleMode::Operation, QStringLiteral("bridge"));
+    const bool checksummed = WakeUpForOperation(link, QStringLiteral("bridge"));
     link.Port().SetEndOfResponse(QString()); // from here bytes are taken as they come
     SignalEvents events({SIGINT, SIGTERM, SIGHUP, SIGUSR1});
     WriteMessage(QStringLiteral("bridge: %1 <-> %2, lines %3 checksum; SIGUSR1 shows the counters")
-                     .arg(link.DeviceName(), context.value("can"), wake.checksum ? "with" : "without"));
-    Bridge bridge(link, bus, wake.checksum, size_t(queueLines));
+                     .arg(link.DeviceName(), context.value("can"), checksummed ? "with" : "without"));
+    Bridge bridge(link, bus, checksummed, size_t(queueLines));
     try {
         return bridge.Run(events);
     } catch (const CliError &) {

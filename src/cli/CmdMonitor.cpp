@@ -219,11 +219,7 @@ int Run(CommandContext &context)
 
     ModuleLink link(context.global);
     link.Open();
-    if (!context.isSet("pair-test")) {
-        const WakeUpResult wake = link.WakeUp();
-        RequireMode(wake, ModuleMode::Operation, QStringLiteral("monitor"));
-        style.checksummed = wake.checksum;
-    }
+    style.checksummed = !context.isSet("pair-test") && WakeUpForOperation(link, QStringLiteral("monitor"));
     // From here every byte is taken as it comes, not as replies.
     link.Port().SetEndOfResponse(QString());
     SignalEvents stopSignals({SIGINT, SIGTERM, SIGHUP});

@@ -118,12 +118,7 @@ int Run(CommandContext &context)
 
     ModuleLink link(context.global);
     link.Open();
-    bool checksum = false;
-    if (!context.isSet("pair-test")) {
-        const WakeUpResult wake = link.WakeUp();
-        RequireMode(wake, ModuleMode::Operation, QStringLiteral("send"));
-        checksum = wake.checksum;
-    }
+    const bool checksum = !context.isSet("pair-test") && WakeUpForOperation(link, QStringLiteral("send"));
     QString stoppedBy;
     const int sent = SendRepeated(link, protocol::OutgoingLine(text, checksum), repeat, interval, stoppedBy);
     if (!stoppedBy.isEmpty())

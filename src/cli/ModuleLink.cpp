@@ -173,4 +173,11 @@ void RequireMode(const WakeUpResult &wake, ModuleMode wanted, const QString &com
                                       .arg(command, ModuleModeName(wanted), ModuleModeName(wake.mode), hint));
 }
 
+bool WakeUpForOperation(ModuleLink &link, const QString &command)
+{
+    const WakeUpResult wake = link.WakeUp();
+    RequireMode(wake, ModuleMode::Operation, command);
+    return wake.checksum;
+}
+
 } // namespace cli

@@ -89,4 +89,9 @@ private:
 // `command` names the command in the message.
 void RequireMode(const WakeUpResult &wake, ModuleMode wanted, const QString &command);
 
+// The wake-up of a command that talks to a module in operation mode (send,
+// monitor, bridge): true when the module's lines carry checksums. Throws as
+// WakeUp and RequireMode do.
+bool WakeUpForOperation(ModuleLink &link, const QString &command);
+
 } // namespace cli
