@@ -64,14 +64,17 @@ QByteArray LineText(const CommandContext &context)
     const int idDigits = context.isSet("ext") ? 8 : 3;
     if (id.size() > idDigits)
         throw CliError(kExitUsage, QStringLiteral("--id: \"%1\" has more than %2 hexadecimal digits").arg(id).arg(idDigits));
-    // Only the given bytes can go out: a missing one would be sent as 00.
-    if (!remote && dlc.size() == 1 && dlc[0] >= u'0' && dlc[0] <= u'8' && dlc.toInt() > bytes.size())
-        throw CliError(kExitUsage, QStringLiteral("--dlc %1 needs %1 data bytes, %2 given").arg(dlc).arg(bytes.size()));
+    QByteArray line;
     try {
-        return protocol::BuildCanMessageLine(id, context.isSet("ext") ? "1" : "0", remote ? "1" : "0", dlc, data);
+        line = protocol::BuildCanMessageLine(id, context.isSet("ext") ? "1" : "0", remote ? "1" : "0", dlc, data);
     } catch (const ConversionError &e) {
         throw CliError(kExitUsage, e.Message() + QStringLiteral(" (--id takes hexadecimal digits, --dlc 0 to 8)"));
     }
+    // Built, so a data frame's DLC is one digit. Only the given bytes can go
+    // out: a missing one would be sent as 00.
+    if (!remote && dlc.toInt() > bytes.size())
+        throw CliError(kExitUsage, QStringLiteral("--dlc %1 needs %1 data bytes, %2 given").arg(dlc).arg(bytes.size()));
+    return line;
 }
 
 using Clock = std::chrono::steady_clock;
