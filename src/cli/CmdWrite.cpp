@@ -38,9 +38,11 @@ QByteArray ReadInput(const QString &path)
     QFile file;
     const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
                                                    : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    if (!opened)
-        throw CliError(kExitUsage, QStringLiteral("--from: cannot read \"%1\": %2").arg(path, file.errorString()));
-    return file.readAll();
+    const QByteArray content = opened ? file.readAll() : QByteArray();
+    // A read that failed part way would write a part of the settings.
+    if (!opened || file.error() != QFileDevice::NoError)
+        throw CliError(kExitUsage, QStringLiteral("--from: cannot read \"%1\": %2; nothing sent").arg(path, file.errorString()));
+    return content;
 }
 
 // key=value lines (blank lines and "#" comments allowed) or a JSON object.

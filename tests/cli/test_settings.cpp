@@ -171,6 +171,8 @@ TEST(CliSettings, RefusalsAndInvalidValuesSendNothing)
         {"R-2416,fw2", {"write", "timing.bt1=01"}, 2, "no user-defined bit timing"},
         {"default", {"write"}, 2, "write needs KEY=VALUE"},
         {"default", {"write", "--from", "/nonexistent/settings.json"}, 2, "cannot read"},
+        // Opens, then fails to read: nothing of it is taken.
+        {"default", {"write", "--from", "/proc/self/mem"}, 2, "cannot read"},
         {"default", {"write", "--from", "-", "can.baud=125K"}, 2, "not both"},
         {"operation", {"read"}, 4, "read needs a module in configuration mode"},
         {"silent", {"write", "can.baud=125K"}, 4, "no answer from the module"},
