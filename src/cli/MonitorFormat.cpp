@@ -21,7 +21,8 @@ QByteArray LineContent(const QByteArray &bytes)
         ++first;
     while (last > first && (bytes[last - 1] == '\r' || bytes[last - 1] == '\n'))
         --last;
-    return first == 0 && last == bytes.size() ? bytes : bytes.mid(first, last - first);
+    // A view, not a copy: this runs for every line.
+    return QByteArray::fromRawData(bytes.constData() + first, last - first);
 }
 
 void AppendHex(QByteArray &out, uint32_t value, int digits)
@@ -55,13 +56,16 @@ void AppendCandumpFrame(QByteArray &out, const CanFrame &frame)
         out += char('0' + frame.dlc);
 }
 
-void AppendCsvQuoted(QByteArray &out, const QByteArray &text)
+// The line escaped as raw shows it, in quotes; a quote inside doubled.
+void AppendCsvQuoted(QByteArray &out, const QByteArray &raw)
 {
     out += '"';
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
+    const qsizetype from = out.size();
+    AppendEscaped(out, raw);
+    if (out.indexOf('"', from) >= 0) {
+        const QByteArray text = out.mid(from).replace("\"", "\"\"");
+        out.truncate(from);
+        out += text;
     }
     out += '"';
 }
@@ -105,7 +109,7 @@ void AppendCsvRow(QByteArray &out, const QByteArray &stamp, const protocol::Pars
         out += LabelFor(parsed.error, cut).csv;
     }
     out += ',';
-    AppendCsvQuoted(out, EscapeControls(raw));
+    AppendCsvQuoted(out, raw);
     out += '\n';
 }
 
@@ -143,7 +147,7 @@ bool AppendMonitorLine(QByteArray &out, const MonitorStyle &style, const QByteAr
     case MonitorFormat::Raw:
         out += stamp;
         out += cut ? " [cut] " : " ";
-        out += EscapeControls(bytes);
+        AppendEscaped(out, bytes);
         out += '\n';
         break;
     case MonitorFormat::Candump:
@@ -158,7 +162,7 @@ bool AppendMonitorLine(QByteArray &out, const MonitorStyle &style, const QByteAr
             out += "# (";
             out += stamp;
             out += LabelFor(parsed.error, cut).candump;
-            out += EscapeControls(bytes);
+            AppendEscaped(out, bytes);
         }
         out += '\n';
         break;

@@ -4,9 +4,15 @@ namespace cli {
 
 QByteArray EscapeControls(const QByteArray &bytes)
 {
-    static const char hex[] = "0123456789ABCDEF";
     QByteArray out;
     out.reserve(bytes.size() + 8);
+    AppendEscaped(out, bytes);
+    return out;
+}
+
+void AppendEscaped(QByteArray &out, const QByteArray &bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
     for (char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
@@ -24,7 +30,6 @@ QByteArray EscapeControls(const QByteArray &bytes)
             }
         }
     }
-    return out;
 }
 
 } // namespace cli

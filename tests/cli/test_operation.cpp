@@ -254,7 +254,7 @@ TEST(CliSend, InvalidLinesAndTheWrongModeSendNothing)
 TEST(CliMonitor, EveryFormatKeepsEveryLine)
 {
     std::vector<QByteArray> traffic = sim::SampleTrafficLines(false);
-    traffic.push_back("hello\x01\r");                 // not a frame: kept
+    traffic.push_back("say \"hello\"\x01\r");         // not a frame: kept (csv doubles its quotes)
     traffic.push_back(sim::SampleTrafficLines(true)[0]); // checksummed: still a frame
     traffic.push_back("t1232112203\r");               // a wrong checksum (02 is right)
     const QByteArray tail = "t123";                   // cut off by the end: kept
@@ -269,10 +269,10 @@ TEST(CliMonitor, EveryFormatKeepsEveryLine)
         {"csv", {"t,123,8,1122334455667788,\"t12381122334455667788\\r\"", "t,7FF,0,,\"t7FF0\\r\"",
                  "T,123,2,,\"T1232\\r\"", "e,1ABCDEF0,3,1A2B3C,\"e1ABCDEF031A2B3C\\r\"",
                  "E,00000123,8,,\"E000001238\\r\"", "t,000,1,88,\"t000188\\r\"", "e,00000000,2,AA55,\"e000000002AA55\\r\"",
-                 "text,,,,\"hello\\x01\\r\"", "t,123,8,1122334455667788,\"t123811223344556677888A\\r\"",
+                 "text,,,,\"say \"\"hello\"\"\\x01\\r\"", "t,123,8,1122334455667788,\"t123811223344556677888A\\r\"",
                  "bad-checksum,,,,\"t1232112203\\r\"", "text,,,,\"t123\""}},
         {"raw", {"t12381122334455667788\\r", "t7FF0\\r", "T1232\\r", "e1ABCDEF031A2B3C\\r", "E000001238\\r",
-                 "t000188\\r", "e000000002AA55\\r", "hello\\x01\\r", "t123811223344556677888A\\r", "t1232112203\\r",
+                 "t000188\\r", "e000000002AA55\\r", "say \"hello\"\\x01\\r", "t123811223344556677888A\\r", "t1232112203\\r",
                  "t123"}},
     };
     for (const Case &c : cases) {
