@@ -1,5 +1,8 @@
 #include "SignalEvents.h"
 
+#include "CliCommon.h"
+
+#include <cerrno>
 #include <cstring>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -13,12 +16,17 @@ SignalEvents::SignalEvents(std::initializer_list<int> which)
         sigaddset(&FSet, signal);
     sigprocmask(SIG_BLOCK, &FSet, &FOld);
     FFd = signalfd(-1, &FSet, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (FFd >= 0)
+        return;
+    // Blocked with nothing to read them, Ctrl+C could never end the command.
+    const int error = errno;
+    sigprocmask(SIG_SETMASK, &FOld, nullptr);
+    throw CliError(kExitRefused, QStringLiteral("cannot watch for signals: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
 }
 
 SignalEvents::~SignalEvents()
 {
-    if (FFd >= 0)
-        ::close(FFd);
+    ::close(FFd);
     sigprocmask(SIG_SETMASK, &FOld, nullptr);
 }
 

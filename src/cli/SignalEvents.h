@@ -11,6 +11,7 @@ namespace cli {
 class SignalEvents {
 public:
     // Blocks `which` for as long as this lives and delivers them on Fd().
+    // Throws CliError when the system gives no descriptor for them.
     explicit SignalEvents(std::initializer_list<int> which);
     ~SignalEvents();
     SignalEvents(const SignalEvents &) = delete;
