@@ -3,7 +3,6 @@
 #include "CanMessage.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace cli {
 

@@ -6,7 +6,9 @@
 #include <QCommandLineParser>
 #include <QJsonDocument>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace cli {
@@ -190,6 +192,8 @@ void WriteValues(const GlobalOptions &options, const protocol::NamedValues &valu
         value = QString::fromLatin1(EscapeControls(value.toLatin1()));
     WriteOut(protocol::NamedValuesText(shown));
 }
+
+QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 void WriteMessage(const QString &text)
 {

@@ -81,6 +81,8 @@ void WriteOut(const QByteArray &bytes);
 void WriteValues(const GlobalOptions &options, const protocol::NamedValues &values);
 // A message on stderr: "veltaro-cli: <text>".
 void WriteMessage(const QString &text);
+// The system's text for an error number (strerror).
+QString ErrnoText(int error);
 
 // Options shared by every command.
 QList<QCommandLineOption> GlobalCommandOptions();

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <net/if.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -27,8 +26,6 @@ constexpr int kDefaultQueueLines = 256;
 constexpr qsizetype kWriteBatchBytes = 256;
 // Frames read from the bus per wake-up, so that the port gets its turn.
 constexpr int kBusReadBatch = 64;
-
-QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QList<QCommandLineOption> Options()
 {

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <time.h>
@@ -62,7 +61,7 @@ public:
             return;
         FFd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (FFd < 0)
-            throw CliError(kExitUsage, QStringLiteral("--output: cannot create \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            throw CliError(kExitUsage, QStringLiteral("--output: cannot create \"%1\": %2").arg(path, ErrnoText(errno)));
         FOwned = true;
     }
     ~Sink()
@@ -76,7 +75,7 @@ public:
     void Write(const QByteArray &bytes)
     {
         if (!WriteAll(FFd, bytes))
-            throw CliError(kExitUsage, QStringLiteral("cannot write the output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            throw CliError(kExitUsage, QStringLiteral("cannot write the output: %1").arg(ErrnoText(errno)));
     }
 
 private:
@@ -194,7 +193,7 @@ int Watch(ModuleLink &link, Monitor &monitor, SignalEvents &stopSignals, int dur
         }
         pollfd fds[2] = {{link.Port().Handle(), POLLIN, 0}, {stopSignals.Fd(), POLLIN, 0}};
         if (::poll(fds, 2, waitMs) < 0 && errno != EINTR)
-            throw CliError(kExitDeviceLost, QStringLiteral("waiting for the port failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            throw CliError(kExitDeviceLost, QStringLiteral("waiting for the port failed: %1").arg(ErrnoText(errno)));
         if (fds[1].revents & POLLIN) {
             why = QStringLiteral("stopped by ") + SignalEvents::Name(stopSignals.Take());
             return kExitDone;

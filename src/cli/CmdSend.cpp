@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <poll.h>
 
 namespace cli {
@@ -89,7 +88,7 @@ bool StopSignalBefore(const SignalEvents &stopSignals, Clock::time_point due)
         pollfd fd {stopSignals.Fd(), POLLIN, 0};
         const int ready = ::poll(&fd, 1, int(std::min<int64_t>(left, INT32_MAX)));
         if (ready < 0 && errno != EINTR)
-            throw CliError(kExitRefused, QStringLiteral("waiting between repeats failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            throw CliError(kExitRefused, QStringLiteral("waiting between repeats failed: %1").arg(ErrnoText(errno)));
         if (ready > 0)
             return true;
     }

@@ -21,7 +21,7 @@ SignalEvents::SignalEvents(std::initializer_list<int> which)
     // Blocked with nothing to read them, Ctrl+C could never end the command.
     const int error = errno;
     sigprocmask(SIG_SETMASK, &FOld, nullptr);
-    throw CliError(kExitRefused, QStringLiteral("cannot watch for signals: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+    throw CliError(kExitRefused, QStringLiteral("cannot watch for signals: %1").arg(ErrnoText(error)));
 }
 
 SignalEvents::~SignalEvents()
