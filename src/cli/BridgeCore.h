@@ -78,7 +78,6 @@ public:
     QByteArray TakeFront(qsizetype maxBytes, size_t &lines);
     bool Empty() const { return FLines.empty(); }
     size_t Size() const { return FLines.size(); }
-    size_t Capacity() const { return FCapacity; }
 
 private:
     size_t FCapacity;

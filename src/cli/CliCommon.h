@@ -54,7 +54,6 @@ struct CommandContext {
     QStringList positional;                 // arguments after the command name
     std::function<bool(const QString &)> isSet;
     std::function<QString(const QString &)> value;
-    std::function<QStringList(const QString &)> values;
 };
 
 struct Command {

@@ -36,7 +36,7 @@ QList<QCommandLineOption> Options()
 
 MonitorFormat FormatOption(const CommandContext &context)
 {
-    // The global parsing has checked the name against kFormats.
+    // The global parsing has checked the name against the command's formats.
     const QString name = context.global.formatName;
     if (name == QLatin1String("raw"))
         return MonitorFormat::Raw;

@@ -71,8 +71,6 @@ public:
     WakeUpResult WakeUp();
     // "#PV", "#PC", "#PM" (configuration mode).
     Identity Identify(const WakeUpResult &wake);
-    // Throws CliError(kExitDeviceLost) when the device has gone away.
-    void CheckDevice();
 
     TQCCom32 &Port() { return FPort; }
     const LineLog &Log() const { return FLog; }
@@ -80,6 +78,9 @@ public:
     const GlobalOptions &Options() const { return FOptions; }
 
 private:
+    // Throws CliError(kExitDeviceLost) when the device has gone away.
+    void CheckDevice();
+
     GlobalOptions FOptions;
     LineLog FLog;
     TQCCom32 FPort;
