@@ -195,8 +195,9 @@ TEST(LineSplitterBound, ALineLongerThanTheBoundComesInCutPiecesAndNothingIsLost)
             EXPECT_EQ(splitter.CutLines(), c.cutLines);
             bool restCut = false;
             EXPECT_EQ(splitter.Rest(restCut), c.rest);
-            if (!c.rest.isEmpty())
+            if (!c.rest.isEmpty()) {
                 EXPECT_TRUE(restCut) << "the rest ends a cut line";
+            }
         }
     }
 }
