@@ -250,11 +250,11 @@ private:
             return;
         FLink.Log().Read(bytes);
         for (const QByteArray &line : FReader.Feed(bytes, FCounters)) {
-            const BridgeCounters before = FCounters;
+            const uint64_t badChecksums = FCounters.badChecksums;
             const std::optional<can_frame> frame = BusFrameForLine(line, FChecksummed, FCounters);
             if (!frame) {
                 Note(QStringLiteral("%1 not forwarded: \"%2\"")
-                         .arg(FCounters.badChecksums != before.badChecksums ? "bad checksum," : "not a CAN frame,",
+                         .arg(FCounters.badChecksums != badChecksums ? "bad checksum," : "not a CAN frame,",
                               QString::fromLatin1(line)));
                 continue;
             }
