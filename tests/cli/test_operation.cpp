@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -472,6 +473,10 @@ TEST(CliSend, StopSignalsEndTheRepeatsWithACount)
 TEST(CliDevice, LossDuringACommandEndsItWithStatus5)
 {
     CliModule module("operation");
+    // An open slave end keeps the terminal's number taken after the module
+    // goes, so that no other test's terminal can appear under its path.
+    const int numberHolder = ::open(module.Sim.DevicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(numberHolder, 0);
     QProcess sender;
     StartCli(sender, module.Args({"send", "--id", "1", "--repeat", "100000", "--interval", "5"}));
     ASSERT_TRUE(module.Sim.WaitForLines(3, 5s));
@@ -494,6 +499,7 @@ TEST(CliDevice, LossDuringACommandEndsItWithStatus5)
     // A device that is gone before the command starts is absent.
     const CliResult gone = module.Run({"info"});
     EXPECT_EQ(gone.status, 3) << gone.err.constData();
+    ::close(numberHolder);
 }
 
 TEST(CliHelp, EveryCommandHasHelp)
