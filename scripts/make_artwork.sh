@@ -5,6 +5,10 @@
 # The generated files are committed, so the build itself needs no ImageMagick;
 # run this again only after changing a drawing.
 set -euo pipefail
+for tool in convert rsvg-convert; do
+  command -v "$tool" >/dev/null ||
+    { echo "make_artwork: $tool is missing (apt install imagemagick librsvg2-bin)" >&2; exit 1; }
+done
 
 cd "$(dirname "$0")/../src/ui/resources"
 mkdir -p toolbar glyphs about

@@ -7,6 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$here/build
+source "$here/scripts/sim-device.sh"
 "$here/scripts/setup.sh" "$build"
 
 program=${VELTARO_PROGRAM:-veltaro}
@@ -17,14 +18,8 @@ sim=$!
 trap 'kill $sim 2>/dev/null || true; wait $sim 2>/dev/null || true' EXIT
 
 echo "run: waiting for the simulator to open its pseudo-terminal ..."
-for _ in $(seq 100); do
-  grep -q '^export VELTARO_COM1=' "$log" && break
-  kill -0 $sim 2>/dev/null || { cat "$log"; echo "run: the simulator ended" >&2; exit 1; }
-  sleep 0.05
-done
-line=$(grep -m1 '^export VELTARO_COM1=' "$log") || { cat "$log"; exit 1; }
-export "${line#export }"
-echo "run: COM1 is $VELTARO_COM1; starting $program (press Connect, then Ok)"
+sim_wait_device "$log" "$sim" || exit 1
+echo "run: $SIM_DEVICE; starting $program (press Connect, then Ok)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; starting the program in a virtual X server (Xvfb)"

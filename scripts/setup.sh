@@ -13,13 +13,15 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libjpeg62-turbo-dev
   googletest libgtest-dev
-  xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core fonts-dejavu-extra
+  xvfb xauth xdotool fonts-dejavu-core fonts-dejavu-extra
+  imagemagick # scripts/screenshots.sh
   dbus dbus-x11 at-spi2-core python3-pyatspi
   clang libclang-rt-dev
   # the command line's CAN checks and the VM rig (kernel, initramfs, QEMU)
-  can-utils qemu-system-x86 linux-image-amd64 busybox-static cpio
-  # the Debian package and its checks, the man page, the icon
-  lintian desktop-file-utils appstream dpkg-dev librsvg2-bin man-db groff-base
+  can-utils qemu-system-x86 linux-image-amd64 busybox-static cpio python3
+  # the Debian package (dpkg-buildflags; CPack's library dependencies need
+  # dpkg-shlibdeps and file) and its checks, the man pages
+  dpkg-dev file lintian desktop-file-utils appstream man-db groff-base
 )
 
 missing=()

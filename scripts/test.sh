@@ -4,9 +4,9 @@
 #   --sanitize     the same under AddressSanitizer + UBSan (in build-asan)
 #   --no-install   skip the package installer (scripts/setup.sh): for a
 #                  developer whose machine already has what the build needs
-# The libFuzzer targets are built with clang (in build-fuzz), and each gets a
-# short smoke run (the fuzz_smoke target, a few thousand inputs each); run them
-# longer by hand (see README).
+# Without --sanitize the libFuzzer targets are built with clang (in
+# build-fuzz), and each gets a short smoke run (the fuzz_smoke target, a few
+# thousand inputs each); run them longer by hand (see README).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -17,6 +17,7 @@ build=$here/build
 # instrumentation makes GCC's flow warnings (maybe-uninitialized and the like)
 # report code that is fine.
 cmake_args=(-DVELTARO_WERROR=ON)
+fuzz_smoke=1
 for arg in "$@"; do
   case $arg in
     --sanitize)
@@ -24,6 +25,7 @@ for arg in "$@"; do
       cmake_args=(-DVELTARO_WERROR=OFF -DVELTARO_SANITIZE=ON -DVELTARO_BENCH=OFF)
       export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
       export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+      fuzz_smoke=0 # the fuzz targets carry both sanitizers already
       ;;
     --no-install) export VELTARO_SKIP_INSTALL=1 ;;
     -h|--help) usage; exit 0 ;;
@@ -32,10 +34,12 @@ for arg in "$@"; do
 done
 "$here/scripts/setup.sh" "$build" "${cmake_args[@]}"
 
-fuzz=$here/build-fuzz
-CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELTARO_FUZZ=ON -DVELTARO_TESTS=OFF -DVELTARO_BENCH=OFF -DVELTARO_WERROR=ON >/dev/null
-cmake --build "$fuzz" -j "$(nproc)" --target fuzz_smoke
+if ((fuzz_smoke)); then
+  fuzz=$here/build-fuzz
+  CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELTARO_FUZZ=ON -DVELTARO_TESTS=OFF -DVELTARO_BENCH=OFF -DVELTARO_WERROR=ON >/dev/null
+  cmake --build "$fuzz" -j "$(nproc)" --target fuzz_smoke
+fi
 
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300

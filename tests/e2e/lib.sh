@@ -1,6 +1,7 @@
 # Shared pieces of the end-to-end tests: a private X server with an
 # accessibility bus, the simulator, and waiting for windows.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/sim-device.sh"
 
 # Re-runs the calling script in a private D-Bus session, then starts a
 # private X server on a display number of its own choosing (-displayfd, so
@@ -52,13 +53,7 @@ e2e_start_sim() {
   "$sim" "$@" >"$E2E_SIMLOG" 2>&1 &
   E2E_SIM=$!
   E2E_PIDS+=("$E2E_SIM")
-  for _ in $(seq 200); do
-    grep -q '^export VELTARO_COM1=' "$E2E_SIMLOG" && break
-    sleep 0.05
-  done
-  local line
-  line=$(grep -m1 '^export VELTARO_COM1=' "$E2E_SIMLOG") || { cat "$E2E_SIMLOG"; echo "simulator did not start" >&2; exit 1; }
-  export "${line#export }"
+  sim_wait_device "$E2E_SIMLOG" "$E2E_SIM" || exit 1
 }
 
 # e2e_wait_window TITLE : prints the window id once a window with that title is mapped.

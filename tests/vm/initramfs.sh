@@ -1,7 +1,7 @@
 # Builds the guest's initramfs from installed Debian packages and the
 # project's binaries. Sourced by tests/vm/run.sh and bench/vm_bridge.sh.
 
-VM_PACKAGES=(linux-image-amd64 busybox-static can-utils qemu-system-x86)
+VM_PACKAGES=(linux-image-amd64 busybox-static can-utils qemu-system-x86 cpio)
 # Kernel modules the guest loads, in this order (dependencies are added).
 VM_MODULES=(can can-raw can-dev vcan usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio)
 

@@ -7,7 +7,7 @@
 # when the packages below are missing.
 #   tests/vm/run.sh [BUILD_DIR] [--only PATTERN] [--run SCRIPT] [--keep]
 # --run picks another guest script from tests/vm/guest (the benchmark's).
-# Packages: linux-image-amd64 busybox-static can-utils qemu-system-x86.
+# Packages: linux-image-amd64 busybox-static can-utils qemu-system-x86 cpio.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/initramfs.sh"
@@ -21,7 +21,8 @@ while (($#)); do
     --only) only=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --run) run=$2; shift 2 ;;
-    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
+    -*) echo "vm: unknown option $1 (see --help)" >&2; exit 2 ;;
     *) build=$(cd "$1" && pwd); shift ;;
   esac
 done
