@@ -39,9 +39,8 @@ inline const QString kModelR2481 = QStringLiteral("R-2481");
 // The module takes configuration commands at this rate only; a wake-up
 // answered with "S" at any other rate means operation mode.
 constexpr int32_t kConfigurationBaud = 115200;
-// Places in the RS-232 rate list ("110" ... "921600") and the rates there.
+// Places in the RS-232 rate list ("110" ... "921600").
 constexpr int kBaudIndex115200 = 11;
-constexpr int32_t kBaud921600 = 921600;
 constexpr int kBaudIndex921600 = 14;
 // The configuration rate's place in the list; the start value of the
 // module's baud index and the connection dialog's entry in configuration mode.
