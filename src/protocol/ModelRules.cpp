@@ -338,9 +338,9 @@ WriteRefusal CheckWriteRefusal(const SettingsPage &page, const ModuleIdentity &m
     return WriteRefusal::None;
 }
 
-SettingsGroup FirstUnbuildableGroup(const SettingsPage &page, const ModuleIdentity &module)
+SettingsGroup FirstUnbuildableGroup(const SettingsPage &page)
 {
-    Q_UNUSED(module); // every group of every module is built from selections alone
+    // Every group of every module is built from the page's selections alone.
     if (!AllSelected({page.rs232Baud, page.dataBit, page.stopBit, page.parity, page.checksum,
                       page.errorResponse}))
         return SettingsGroup::Rs232;
@@ -422,7 +422,7 @@ WritePlan PlanWrite(const SettingsPage &page, const ModuleIdentity &module,
     plan.refusal = CheckWriteRefusal(page, module, locale);
     if (plan.refusal != WriteRefusal::None)
         return plan;
-    plan.unbuildable = FirstUnbuildableGroup(page, module);
+    plan.unbuildable = FirstUnbuildableGroup(page);
     if (plan.unbuildable != SettingsGroup::None)
         return plan;
     plan.rs232 = Rs232GroupCommand(page);

@@ -206,9 +206,9 @@ bool ShownRateMatchesRegisters(const SettingsPage &page, const QLocale &locale);
 WriteRefusal CheckWriteRefusal(const SettingsPage &page, const ModuleIdentity &module,
                                const QLocale &locale);
 
-enum class SettingsGroup { None, Rs232, Timing, Can };
+enum class SettingsGroup { None, Rs232, Can };
 // The first group whose command cannot be built from the page, or None.
-SettingsGroup FirstUnbuildableGroup(const SettingsPage &page, const ModuleIdentity &module);
+SettingsGroup FirstUnbuildableGroup(const SettingsPage &page);
 
 // "$P009..." from the six RS-232 selections.
 QByteArray Rs232GroupCommand(const SettingsPage &page);

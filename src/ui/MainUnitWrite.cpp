@@ -110,7 +110,7 @@ void TMainForm::SettingButtonClick()
         return;
     // Every group is built before the first is sent: a group that cannot be
     // (a list without selection) would leave the module half written.
-    if (FirstUnbuildableGroup(page, module) != SettingsGroup::None) {
+    if (FirstUnbuildableGroup(page) != SettingsGroup::None) {
         ReportWriteOutcome(false, page.rs232Baud);
         return;
     }

@@ -337,7 +337,7 @@ TEST(WriteCommands, EveryGroupMustBeBuildable)
          }) {
         SettingsPage p = DefaultsShown();
         r.change(p);
-        EXPECT_EQ(FirstUnbuildableGroup(p, Module()), r.group);
+        EXPECT_EQ(FirstUnbuildableGroup(p), r.group);
         const WritePlan plan = PlanWrite(p, Module(), "000", "000", kC);
         EXPECT_EQ(plan.unbuildable, r.group);
         EXPECT_EQ(plan.rs232.isEmpty(), r.group != SettingsGroup::None);
