@@ -45,7 +45,7 @@ void TMainForm::SetPairOptionsEnabled(bool enabled)
     SetEndOfCommandGroupEnabled(enabled);
 }
 
-void TMainForm::ResetTimingTexts()
+void TMainForm::ShowPresetTiming()
 {
     if (!ClockModeEdit)
         return; // no user-defined timing in this edition
@@ -55,6 +55,7 @@ void TMainForm::ResetTimingTexts()
     BT2Edit->setText(preset.bt2Text);
     BT3Edit->setText(preset.bt3Text);
     BREdit1->setText(preset.rateText);
+    SetTimingGroupEnabled(false);
 }
 
 void TMainForm::CANSpecificationComboBoxChange()
@@ -76,8 +77,7 @@ void TMainForm::CANBaudrateComboBoxChange()
         SetTimingGroupEnabled(true);
         return;
     }
-    SetTimingGroupEnabled(false);
-    ResetTimingTexts();
+    ShowPresetTiming();
 }
 
 void TMainForm::CalculateBtnClick()

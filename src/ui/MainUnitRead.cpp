@@ -170,8 +170,7 @@ bool TMainForm::ReadTimingGroup()
 {
     using namespace protocol;
     if (SelectedIndex(CANBaudrateComboBox) != kCanBaudUserDefined) {
-        ResetTimingTexts();
-        SetTimingGroupEnabled(false);
+        ShowPresetTiming();
         return true;
     }
     if (!Exchange(kQueryTiming))

@@ -147,8 +147,7 @@ void TMainForm::DefaultButtonClick()
     CanCodeEdit->setText(QString::fromLatin1(d.acceptanceCode));
     CanMaskEdit->setText(QString::fromLatin1(d.acceptanceMask));
     ChkBox_Pair->setChecked(d.pairConnection);
-    SetTimingGroupEnabled(false);
-    ResetTimingTexts();
+    ShowPresetTiming();
     EndCmdRB1Click();
     ChkBox_PairClick();
     SettingButtonClick();
