@@ -60,17 +60,6 @@ QString IdentifierText(int32_t value, bool standard20A)
     return IntToHex(value, IdentifierDigits(standard20A));
 }
 
-int32_t FieldHexValue(const QString &text)
-{
-    // Kept as an unsigned pattern so that long texts wrap instead of overflowing.
-    uint32_t sum = 0;
-    for (const QChar c : text) {
-        const int digit = HexDigitValue(c);
-        sum = sum * 16u + uint32_t(digit < 0 ? 0 : digit);
-    }
-    return int32_t(sum);
-}
-
 // ---- the module and the edition ----
 
 bool UsesTimingGroup(const ModuleIdentity &module)

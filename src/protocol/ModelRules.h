@@ -69,9 +69,6 @@ int32_t IdentifierMaxValue(bool standard20A);
 // The value as the field shows it: IdentifierDigits upper-case hex digits
 // (a negative value gives eight).
 QString IdentifierText(int32_t value, bool standard20A);
-// The numeric value a hexadecimal field derives from its text: the digits'
-// 32-bit pattern, a character that is no hex digit counting as 0, empty 0.
-int32_t FieldHexValue(const QString &text);
 
 // ---- the module and the edition ----
 

@@ -78,15 +78,6 @@ TEST(Identifiers, WidthMaximumAndTextByStandard)
     }
 }
 
-TEST(Identifiers, FieldValueOfAText)
-{
-    EXPECT_EQ(FieldHexValue(""), 0);
-    EXPECT_EQ(FieldHexValue("a2B"), 0xA2B);
-    EXPECT_EQ(FieldHexValue("FFFFFFFF"), -1);
-    EXPECT_EQ(FieldHexValue("1G"), 0x10); // a character that is no digit counts as 0
-    EXPECT_EQ(FieldHexValue("123456789"), 0x23456789); // wraps at 32 bits
-}
-
 TEST(OptionRules, StandardRuleLowersToTheMaximumAndPads)
 {
     SettingsPage p;
