@@ -25,6 +25,8 @@
 //   4. The commands go out in that order, each with its checksum line
 //      (WithChecksumLine) and acknowledged by kAckRs232, kAckTiming, kAckCan.
 //      WriteSucceeded decides "Setting OK!!!" or "Setting Failed!!!".
+#include "Identification.h"
+
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
@@ -33,15 +35,9 @@
 
 namespace protocol {
 
-inline const QString kModelR2416Gx = QStringLiteral("R-2416-GX");
-inline const QString kModelR2481 = QStringLiteral("R-2481");
-
 // The module takes configuration commands at this rate only; a wake-up
 // answered with "S" at any other rate means operation mode.
 constexpr int32_t kConfigurationBaud = 115200;
-// Places in the RS-232 rate list ("110" ... "921600").
-constexpr int kBaudIndex115200 = 11;
-constexpr int kBaudIndex921600 = 14;
 // The configuration rate's place in the list; the start value of the
 // module's baud index and the connection dialog's entry in configuration mode.
 constexpr int kConfigurationBaudIndex = kBaudIndex115200;
