@@ -4,11 +4,8 @@
 #include "MainUnit.h"
 #include "WidgetState.h"
 
-#include "BitRate.h"
 #include "ComboIndex.h"
 #include "Framing.h"
-#include "HexText.h"
-#include "Identification.h"
 #include "Settings.h"
 
 #include <QCheckBox>
