@@ -18,6 +18,17 @@ int HexDigitValue(QChar c)
     return -1;
 }
 
+int32_t FieldHexValue(const QString &text)
+{
+    // Kept as an unsigned pattern so that long texts wrap instead of overflowing.
+    uint32_t sum = 0;
+    for (const QChar c : text) {
+        const int digit = HexDigitValue(c);
+        sum = sum * 16u + uint32_t(digit < 0 ? 0 : digit);
+    }
+    return int32_t(sum);
+}
+
 int32_t HexTextToInt(const QString &text)
 {
     const auto fail = [&text] { return ConversionError::Integer(QLatin1Char('$') + text); };

@@ -15,6 +15,11 @@ int32_t HexTextToInt(const QString &text);
 // The value of one hexadecimal digit of either case; -1 for any other character.
 int HexDigitValue(QChar c);
 
+// The numeric value a hexadecimal field derives from its text: the digits'
+// 32-bit pattern (a longer text wraps), a character that is no hex digit
+// counting as 0, empty 0.
+int32_t FieldHexValue(const QString &text);
+
 // Optionally signed decimal digits in the 32-bit range; anything else
 // (empty, blanks, other characters, overflow) throws ConversionError::Integer(text).
 int32_t DecTextToInt(const QString &text);

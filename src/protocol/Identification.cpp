@@ -1,7 +1,5 @@
 #include "Identification.h"
 
-#include "ModelRules.h"
-
 #include "Framing.h"
 
 namespace protocol {

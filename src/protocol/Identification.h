@@ -29,6 +29,13 @@ QByteArray ModelNameFromReply(const QByteArray &reply);
 // "#PM" in the single-model edition: positions 3 to 8 whatever the length.
 QByteArray SingleModelNameFromReply(const QByteArray &reply);
 
+inline const QString kModelR2416Gx = QStringLiteral("R-2416-GX");
+inline const QString kModelR2481 = QStringLiteral("R-2481");
+
+// Places in the RS-232 rate list.
+constexpr int kBaudIndex115200 = 11;
+constexpr int kBaudIndex921600 = 14;
+
 // The fifteen rates "110" ... "921600".
 const QStringList &AllRs232Bauds();
 // Their first twelve, "110" ... "115200": the rates of every other model.

@@ -60,17 +60,6 @@ QString IdentifierText(int32_t value, bool standard20A)
     return IntToHex(value, IdentifierDigits(standard20A));
 }
 
-int32_t FieldHexValue(const QString &text)
-{
-    // Kept as an unsigned pattern so that long texts wrap instead of overflowing.
-    uint32_t sum = 0;
-    for (const QChar c : text) {
-        const int digit = HexDigitValue(c);
-        sum = sum * 16u + uint32_t(digit < 0 ? 0 : digit);
-    }
-    return int32_t(sum);
-}
-
 // ---- the module and the edition ----
 
 bool UsesTimingGroup(const ModuleIdentity &module)
@@ -338,9 +327,9 @@ WriteRefusal CheckWriteRefusal(const SettingsPage &page, const ModuleIdentity &m
     return WriteRefusal::None;
 }
 
-SettingsGroup FirstUnbuildableGroup(const SettingsPage &page, const ModuleIdentity &module)
+SettingsGroup FirstUnbuildableGroup(const SettingsPage &page)
 {
-    Q_UNUSED(module); // every group of every module is built from selections alone
+    // Every group of every module is built from the page's selections alone.
     if (!AllSelected({page.rs232Baud, page.dataBit, page.stopBit, page.parity, page.checksum,
                       page.errorResponse}))
         return SettingsGroup::Rs232;
@@ -422,7 +411,7 @@ WritePlan PlanWrite(const SettingsPage &page, const ModuleIdentity &module,
     plan.refusal = CheckWriteRefusal(page, module, locale);
     if (plan.refusal != WriteRefusal::None)
         return plan;
-    plan.unbuildable = FirstUnbuildableGroup(page, module);
+    plan.unbuildable = FirstUnbuildableGroup(page);
     if (plan.unbuildable != SettingsGroup::None)
         return plan;
     plan.rs232 = Rs232GroupCommand(page);

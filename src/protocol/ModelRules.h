@@ -25,6 +25,8 @@
 //   4. The commands go out in that order, each with its checksum line
 //      (WithChecksumLine) and acknowledged by kAckRs232, kAckTiming, kAckCan.
 //      WriteSucceeded decides "Setting OK!!!" or "Setting Failed!!!".
+#include "Identification.h"
+
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
@@ -33,16 +35,9 @@
 
 namespace protocol {
 
-inline const QString kModelR2416Gx = QStringLiteral("R-2416-GX");
-inline const QString kModelR2481 = QStringLiteral("R-2481");
-
 // The module takes configuration commands at this rate only; a wake-up
 // answered with "S" at any other rate means operation mode.
 constexpr int32_t kConfigurationBaud = 115200;
-// Places in the RS-232 rate list ("110" ... "921600") and the rates there.
-constexpr int kBaudIndex115200 = 11;
-constexpr int32_t kBaud921600 = 921600;
-constexpr int kBaudIndex921600 = 14;
 // The configuration rate's place in the list; the start value of the
 // module's baud index and the connection dialog's entry in configuration mode.
 constexpr int kConfigurationBaudIndex = kBaudIndex115200;
@@ -70,9 +65,6 @@ int32_t IdentifierMaxValue(bool standard20A);
 // The value as the field shows it: IdentifierDigits upper-case hex digits
 // (a negative value gives eight).
 QString IdentifierText(int32_t value, bool standard20A);
-// The numeric value a hexadecimal field derives from its text: the digits'
-// 32-bit pattern, a character that is no hex digit counting as 0, empty 0.
-int32_t FieldHexValue(const QString &text);
 
 // ---- the module and the edition ----
 
@@ -207,9 +199,9 @@ bool ShownRateMatchesRegisters(const SettingsPage &page, const QLocale &locale);
 WriteRefusal CheckWriteRefusal(const SettingsPage &page, const ModuleIdentity &module,
                                const QLocale &locale);
 
-enum class SettingsGroup { None, Rs232, Timing, Can };
+enum class SettingsGroup { None, Rs232, Can };
 // The first group whose command cannot be built from the page, or None.
-SettingsGroup FirstUnbuildableGroup(const SettingsPage &page, const ModuleIdentity &module);
+SettingsGroup FirstUnbuildableGroup(const SettingsPage &page);
 
 // "$P009..." from the six RS-232 selections.
 QByteArray Rs232GroupCommand(const SettingsPage &page);

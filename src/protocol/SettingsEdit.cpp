@@ -74,7 +74,7 @@ bool SetIdentifier(QString &text, int32_t &fieldValue, const NamedValues &change
     const int digits = IdentifierDigits(standard20A);
     const int32_t max = IdentifierMaxValue(standard20A);
     const QString allowed = QStringLiteral("1 to %1 hexadecimal digits, %2 at most (%3)")
-                                .arg(digits).arg(IdentifierText(max, standard20A), standard20A ? "2.0A" : "2.0B");
+                                .arg(digits).arg(IdentifierText(max, standard20A), CanStandardItems()[standard20A ? 0 : 1]);
     if (value->size() > digits)
         return NotAllowed(error, key, *value, allowed);
     const int32_t number = HexTextToInt(*value); // the text is hex digits already

@@ -306,7 +306,9 @@ private:
     // options are those plus the Tx CAN ID and response check boxes.
     void SetEndOfCommandGroupEnabled(bool enabled);
     void SetPairOptionsEnabled(bool enabled);
-    void ResetTimingTexts();
+    // A preset CAN rate: the timing texts cleared and the group disabled,
+    // as protocol::ResetTimingFields does on a page.
+    void ShowPresetTiming();
 
     // ---- internals of the Test page file ----
     // Connected in operation or pair-test mode, and the window not closing.

@@ -4,10 +4,8 @@
 #include "MainUnit.h"
 
 #include "ComboIndex.h"
-#include "HexText.h"
 #include "Identification.h"
 #include "MessageService.h"
-#include "Settings.h"
 #include "SettingsDlg.h"
 #include "WakeUp.h"
 

@@ -4,11 +4,8 @@
 #include "MainUnit.h"
 #include "WidgetState.h"
 
-#include "BitRate.h"
 #include "ComboIndex.h"
 #include "Framing.h"
-#include "HexText.h"
-#include "Identification.h"
 #include "Settings.h"
 
 #include <QCheckBox>
@@ -45,7 +42,7 @@ void TMainForm::SetPairOptionsEnabled(bool enabled)
     SetEndOfCommandGroupEnabled(enabled);
 }
 
-void TMainForm::ResetTimingTexts()
+void TMainForm::ShowPresetTiming()
 {
     if (!ClockModeEdit)
         return; // no user-defined timing in this edition
@@ -55,6 +52,7 @@ void TMainForm::ResetTimingTexts()
     BT2Edit->setText(preset.bt2Text);
     BT3Edit->setText(preset.bt3Text);
     BREdit1->setText(preset.rateText);
+    SetTimingGroupEnabled(false);
 }
 
 void TMainForm::CANSpecificationComboBoxChange()
@@ -76,8 +74,7 @@ void TMainForm::CANBaudrateComboBoxChange()
         SetTimingGroupEnabled(true);
         return;
     }
-    SetTimingGroupEnabled(false);
-    ResetTimingTexts();
+    ShowPresetTiming();
 }
 
 void TMainForm::CalculateBtnClick()

@@ -13,15 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 
-namespace {
-
-QString Latin1(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes);
-}
-
-} // namespace
-
 protocol::ModuleIdentity TMainForm::CurrentModule() const
 {
     protocol::ModuleIdentity module;
@@ -117,10 +108,10 @@ bool TMainForm::ReadCanGroup()
     // The layout follows the standard as the list shows it (none: 2.0B).
     const bool standard20A = IsStandard20A(SelectedIndex(CANSpecificationComboBox));
     const CanFields fields = ParseCanFields(LastResponse, standard20A, UsesLongCanForm(CurrentModule()));
-    AcceptanceCodeText = Latin1(fields.acceptanceCode);
-    AcceptanceMaskText = Latin1(fields.acceptanceMask);
+    AcceptanceCodeText = QString::fromLatin1(fields.acceptanceCode);
+    AcceptanceMaskText = QString::fromLatin1(fields.acceptanceMask);
     if (fields.hasPairPart)
-        TxCANIDText = Latin1(fields.txCanId);
+        TxCANIDText = QString::fromLatin1(fields.txCanId);
     SelectIndex(CANBaudrateComboBox, CANBaudCode);
 
     // The module's texts are placed whatever maximum an earlier read or
@@ -140,9 +131,9 @@ bool TMainForm::ReadCanGroup()
 void TMainForm::PlaceCanPairPart(const QByteArray &pairFlag, const QByteArray &txCanIdFlag,
                                  const QByteArray &respWithCanIdFlag, int endOfCommand)
 {
-    PairFlag = Latin1(pairFlag);
-    TxCANIDFlag = Latin1(txCanIdFlag);
-    RespWCANIDFlag = Latin1(respWithCanIdFlag);
+    PairFlag = QString::fromLatin1(pairFlag);
+    TxCANIDFlag = QString::fromLatin1(txCanIdFlag);
+    RespWCANIDFlag = QString::fromLatin1(respWithCanIdFlag);
     if (!protocol::FlagIsOn(pairFlag)) {
         ChkBox_Pair->setChecked(false);
         ChkBox_PairClick();
@@ -170,8 +161,7 @@ bool TMainForm::ReadTimingGroup()
 {
     using namespace protocol;
     if (SelectedIndex(CANBaudrateComboBox) != kCanBaudUserDefined) {
-        ResetTimingTexts();
-        SetTimingGroupEnabled(false);
+        ShowPresetTiming();
         return true;
     }
     if (!Exchange(kQueryTiming))

@@ -65,6 +65,16 @@ void SetReceiveControlsEnabled(const TMainForm &f, bool enabled)
                enabled);
 }
 
+// The Test page's send inputs while nothing can be sent: the CAN box
+// cleared, the data bytes, interval, CAN box and send line disabled.
+void SetSendInputsOff(const TMainForm &f)
+{
+    f.CANCheckBox->setChecked(false);
+    for (TNumberEdit *d : f.DataEdits())
+        d->setEnabled(false);
+    SetEnabled({f.IntervalEdit, f.CANCheckBox, f.SendEdit}, false);
+}
+
 } // namespace
 
 void TMainForm::AllEditStatus()
@@ -96,10 +106,7 @@ void TMainForm::ShowNotConnectedState()
     SetTimingGroupEnabled(false);
     SetReceiveControlsEnabled(*this, false);
     SetEnabled({AutoBitBtn, StopBitBtn, SendBitBtn}, false);
-    CANCheckBox->setChecked(false);
-    for (TNumberEdit *d : DataEdits())
-        d->setEnabled(false);
-    SetEnabled({IntervalEdit, CANCheckBox, SendEdit}, false);
+    SetSendInputsOff(*this);
     SetBitBtn->setEnabled(false);
     Timer2->stop();
     FChecksumOn = false;
@@ -134,10 +141,7 @@ void TMainForm::ShowConfigurationState()
         ChkBox_Pair->setEnabled(true);
     SetReceiveControlsEnabled(*this, false);
     StatusPanels[1]->setText(QStringLiteral("Configuration Mode"));
-    CANCheckBox->setChecked(false);
-    for (TNumberEdit *d : DataEdits())
-        d->setEnabled(false);
-    SetEnabled({IntervalEdit, CANCheckBox, SendEdit}, false);
+    SetSendInputsOff(*this);
 }
 
 void TMainForm::ShowOperationState()

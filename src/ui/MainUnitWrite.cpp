@@ -110,7 +110,7 @@ void TMainForm::SettingButtonClick()
         return;
     // Every group is built before the first is sent: a group that cannot be
     // (a list without selection) would leave the module half written.
-    if (FirstUnbuildableGroup(page, module) != SettingsGroup::None) {
+    if (FirstUnbuildableGroup(page) != SettingsGroup::None) {
         ReportWriteOutcome(false, page.rs232Baud);
         return;
     }
@@ -147,8 +147,7 @@ void TMainForm::DefaultButtonClick()
     CanCodeEdit->setText(QString::fromLatin1(d.acceptanceCode));
     CanMaskEdit->setText(QString::fromLatin1(d.acceptanceMask));
     ChkBox_Pair->setChecked(d.pairConnection);
-    SetTimingGroupEnabled(false);
-    ResetTimingTexts();
+    ShowPresetTiming();
     EndCmdRB1Click();
     ChkBox_PairClick();
     SettingButtonClick();

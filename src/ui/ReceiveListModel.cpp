@@ -1,6 +1,7 @@
 #include "ReceiveListModel.h"
 
 #include "CanFrame.h"
+#include "HexText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,23 +42,18 @@ QByteArray WithoutClosingCr(const QByteArray &entry)
     return entry.endsWith(CR) ? entry.first(entry.size() - 1) : entry;
 }
 
-QString Hex(uint32_t value, int digits)
-{
-    return QStringLiteral("%1").arg(value, digits, 16, QChar(u'0')).toUpper();
-}
-
 // "standard data frame, ID 123, DLC 2, data AA BB"
 QString DescribeFrame(const protocol::CanFrame &frame)
 {
     QString text = QStringLiteral("%1 %2 frame, ID %3, DLC %4")
                        .arg(frame.extended ? QStringLiteral("extended") : QStringLiteral("standard"),
                             frame.remote ? QStringLiteral("remote") : QStringLiteral("data"),
-                            Hex(frame.id, frame.extended ? 8 : 3))
+                            protocol::IntToHex(int32_t(frame.id), frame.extended ? 8 : 3))
                        .arg(frame.dlc);
     if (!frame.remote && frame.dlc > 0) {
         text += QStringLiteral(", data");
         for (int i = 0; i < frame.dlc; ++i)
-            text += u' ' + Hex(frame.data[size_t(i)], 2);
+            text += u' ' + protocol::IntToHex(frame.data[size_t(i)], 2);
     }
     return text;
 }

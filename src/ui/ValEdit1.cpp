@@ -1,7 +1,5 @@
 #include "ValEdit1.h"
 
-#include "ModelRules.h"
-
 #include "ConversionError.h"
 #include "HexText.h"
 #include "MessageService.h"

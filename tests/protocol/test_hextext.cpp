@@ -48,6 +48,15 @@ TEST(HexTextToInt, RejectsWithTheDollarText)
     EXPECT_THROW(HexTextToInt(QStringLiteral("\uFF21")), ConversionError); // full-width A
 }
 
+TEST(FieldHexValue, DigitsAsA32BitPattern)
+{
+    EXPECT_EQ(FieldHexValue(""), 0);
+    EXPECT_EQ(FieldHexValue("a2B"), 0xA2B);
+    EXPECT_EQ(FieldHexValue("FFFFFFFF"), -1);
+    EXPECT_EQ(FieldHexValue("1G"), 0x10); // a character that is no digit counts as 0
+    EXPECT_EQ(FieldHexValue("123456789"), 0x23456789); // wraps at 32 bits
+}
+
 TEST(DecTextToInt, AcceptsSignedDecimalIn32Bits)
 {
     struct Case { const char *text; int32_t value; };

@@ -78,15 +78,6 @@ TEST(Identifiers, WidthMaximumAndTextByStandard)
     }
 }
 
-TEST(Identifiers, FieldValueOfAText)
-{
-    EXPECT_EQ(FieldHexValue(""), 0);
-    EXPECT_EQ(FieldHexValue("a2B"), 0xA2B);
-    EXPECT_EQ(FieldHexValue("FFFFFFFF"), -1);
-    EXPECT_EQ(FieldHexValue("1G"), 0x10); // a character that is no digit counts as 0
-    EXPECT_EQ(FieldHexValue("123456789"), 0x23456789); // wraps at 32 bits
-}
-
 TEST(OptionRules, StandardRuleLowersToTheMaximumAndPads)
 {
     SettingsPage p;
@@ -337,7 +328,7 @@ TEST(WriteCommands, EveryGroupMustBeBuildable)
          }) {
         SettingsPage p = DefaultsShown();
         r.change(p);
-        EXPECT_EQ(FirstUnbuildableGroup(p, Module()), r.group);
+        EXPECT_EQ(FirstUnbuildableGroup(p), r.group);
         const WritePlan plan = PlanWrite(p, Module(), "000", "000", kC);
         EXPECT_EQ(plan.unbuildable, r.group);
         EXPECT_EQ(plan.rs232.isEmpty(), r.group != SettingsGroup::None);
