@@ -115,12 +115,7 @@ void AppendCsvRow(QByteArray &out, const QByteArray &stamp, const protocol::Pars
 
 protocol::ParsedCanLine Parse(const QByteArray &bytes, bool checksummedFirst)
 {
-    const QByteArray content = LineContent(bytes);
-    const protocol::ParsedCanLine first = protocol::ParseCanMessageLine(content, checksummedFirst);
-    if (first.error != CanLineError::NotAFrame)
-        return first;
-    const protocol::ParsedCanLine other = protocol::ParseCanMessageLine(content, !checksummedFirst);
-    return other.error != CanLineError::NotAFrame ? other : first;
+    return protocol::ParseReceivedCanLine(LineContent(bytes), checksummedFirst);
 }
 
 } // namespace

@@ -76,6 +76,7 @@ bool ParseFrameBody(const QByteArray &body, CanFrame &frame)
 ParsedCanLine ParseCanMessageLine(const QByteArray &line, bool checksummed)
 {
     ParsedCanLine parsed;
+    parsed.checksummed = checksummed;
     QByteArray body = line;
     QByteArray checksum;
     if (checksummed) {
@@ -94,6 +95,15 @@ ParsedCanLine ParseCanMessageLine(const QByteArray &line, bool checksummed)
     const bool checksumMatches = !checksummed || checksum.toUpper() == AddChksum(body);
     parsed.error = checksumMatches ? CanLineError::None : CanLineError::BadChecksum;
     return parsed;
+}
+
+ParsedCanLine ParseReceivedCanLine(const QByteArray &line, bool checksummedFirst)
+{
+    const ParsedCanLine first = ParseCanMessageLine(line, checksummedFirst);
+    if (first.error != CanLineError::NotAFrame)
+        return first;
+    const ParsedCanLine other = ParseCanMessageLine(line, !checksummedFirst);
+    return other.error != CanLineError::NotAFrame ? other : first;
 }
 
 QByteArray CanFrameLine(const CanFrame &frame)

@@ -27,6 +27,7 @@ enum class CanLineError { None, NotAFrame, BadChecksum };
 struct ParsedCanLine {
     CanLineError error = CanLineError::NotAFrame;
     CanFrame frame; // valid when error == None
+    bool checksummed = false; // read as a line that carries a checksum
 };
 
 // `line` without its CR. The identifier and data digits may be of either
@@ -36,6 +37,11 @@ struct ParsedCanLine {
 // are missing); without it, any character after the frame makes NotAFrame.
 // Never reads outside `line`.
 ParsedCanLine ParseCanMessageLine(const QByteArray &line, bool checksummed);
+
+// A line as the module passes it on, when whether it carries a checksum is
+// not known for sure: read in the `checksummedFirst` way, then, when that
+// finds no frame, the other way. A BadChecksum from either way is kept.
+ParsedCanLine ParseReceivedCanLine(const QByteArray &line, bool checksummedFirst);
 
 // The line the Test page builds for `frame` (without checksum and CR), made
 // by BuildCanMessageLine itself; a remote frame carries its DLC digit.

@@ -62,13 +62,10 @@ QString DescribeFrame(const protocol::CanFrame &frame)
 // checksum mode adds; empty when the line is no CAN message line.
 QString DecodeLine(const QByteArray &line)
 {
-    const protocol::ParsedCanLine plain = protocol::ParseCanMessageLine(line, false);
-    if (plain.error == protocol::CanLineError::None)
-        return DescribeFrame(plain.frame);
-    const protocol::ParsedCanLine checked = protocol::ParseCanMessageLine(line, true);
-    if (checked.error == protocol::CanLineError::None)
-        return DescribeFrame(checked.frame) + QStringLiteral(", checksum correct");
-    return {};
+    const protocol::ParsedCanLine parsed = protocol::ParseReceivedCanLine(line, false);
+    if (parsed.error != protocol::CanLineError::None)
+        return {};
+    return DescribeFrame(parsed.frame) + (parsed.checksummed ? QStringLiteral(", checksum correct") : QString());
 }
 
 QString VisibleLine(const QByteArray &line)

@@ -110,3 +110,29 @@ TEST(CanFrame, ChecksumMode)
     // The remote frame's optional DLC: the last two characters are the checksum.
     EXPECT_EQ(ParseCanMessageLine("T123" + AddChksum("T123"), true).frame, Frame(false, true, 0x123, 0));
 }
+
+TEST(CanFrame, ReceivedLineEitherWay)
+{
+    // t12321122 sums to 02. The line is read in the first way, then the other.
+    struct Case {
+        const char *line;
+        bool checksummedFirst;
+        CanLineError error;
+        bool checksummed;
+    } cases[] = {
+        {"t12321122", false, CanLineError::None, false},
+        {"t12321122", true, CanLineError::None, false},
+        {"t1232112202", false, CanLineError::None, true},
+        {"t1232112202", true, CanLineError::None, true},
+        {"t1232112203", false, CanLineError::BadChecksum, true},
+        {"hello", true, CanLineError::NotAFrame, true},
+    };
+    for (const Case &c : cases) {
+        const ParsedCanLine parsed = ParseReceivedCanLine(c.line, c.checksummedFirst);
+        EXPECT_EQ(parsed.error, c.error) << c.line << ' ' << c.checksummedFirst;
+        EXPECT_EQ(parsed.checksummed, c.checksummed) << c.line << ' ' << c.checksummedFirst;
+        if (c.error == CanLineError::None) {
+            EXPECT_EQ(parsed.frame, Frame(false, false, 0x123, 2, {0x11, 0x22})) << c.line;
+        }
+    }
+}
