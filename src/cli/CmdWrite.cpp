@@ -131,8 +131,8 @@ int WritePage(ModuleLink &link, const ModuleReading &reading, const protocol::Se
     if (plan.refusal != protocol::WriteRefusal::None)
         throw CliError(kExitRefused, protocol::WriteRefusalText(plan.refusal) + QStringLiteral(" Nothing sent."));
     if (plan.unbuildable != protocol::SettingsGroup::None)
-        throw CliError(kExitRefused, QStringLiteral("a settings list holds a value outside the module's list; "
-                                                    "nothing sent (\"Setting Failed!!!\")"));
+        throw CliError(kExitRefused, QStringLiteral("a settings list holds a value outside the module's list; nothing sent (\"%1\")")
+                                     .arg(protocol::WriteOutcomeText(false)));
     for (const QString &note : protocol::OverriddenChanges(changes, plan.page, reading.module))
         WriteMessage(QStringLiteral("the settings rules changed %1").arg(note));
 
@@ -148,7 +148,7 @@ int WritePage(ModuleLink &link, const ModuleReading &reading, const protocol::Se
                         acked[i] ? QStringLiteral("acknowledged") : QStringLiteral("not acknowledged")});
     const bool timingSent = !plan.timing.isEmpty();
     const bool ok = protocol::WriteSucceeded(acked.first(), !timingSent || acked[1], acked.last(), plan.maskConverted);
-    outcome.append({QStringLiteral("result"), ok ? QStringLiteral("Setting OK!!!") : QStringLiteral("Setting Failed!!!")});
+    outcome.append({QStringLiteral("result"), protocol::WriteOutcomeText(ok)});
     WriteValues(link.Options(), outcome);
     if (!ok && !plan.maskConverted)
         WriteMessage(QStringLiteral("the acceptance mask is not a 32-bit value the module takes"));

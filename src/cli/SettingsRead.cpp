@@ -10,12 +10,12 @@ namespace cli {
 
 namespace {
 
-QByteArray ReadGroup(ModuleLink &link, const QByteArray &query, const char *windowText)
+QByteArray ReadGroup(ModuleLink &link, const QByteArray &query, const QString &windowText)
 {
     const QByteArray reply = link.Exchange(query);
     if (reply.isEmpty())
         throw CliError(kExitNoAnswer, QStringLiteral("no answer to %1 (\"%2\")")
-                                          .arg(QString::fromLatin1(query.chopped(1)), QString::fromLatin1(windowText)));
+                                          .arg(QString::fromLatin1(query.chopped(1)), windowText));
     return reply;
 }
 
@@ -39,12 +39,12 @@ ModuleReading ReadModule(ModuleLink &link, const QString &command)
     reading.identity = link.Identify(reading.wake);
     reading.module = ModuleOf(reading.wake, reading.identity);
 
-    const QByteArray rs232 = ReadGroup(link, kQueryRs232, "Get Module COM Setting Error!");
-    const QByteArray can = ReadGroup(link, kQueryCan, "Get Module CAN Setting Error!");
+    const QByteArray rs232 = ReadGroup(link, kQueryRs232, kNoRs232ReplyText);
+    const QByteArray can = ReadGroup(link, kQueryCan, kNoCanReplyText);
     // A fresh page, as the window has when it starts.
     reading.page = PageFromReplies(SettingsPage{}, reading.module, rs232, can, {}, QLocale::c());
     if (ReadsTimingGroup(reading.page, reading.module)) {
-        const QByteArray timing = ReadGroup(link, kQueryTiming, "Get Module CAN Setting Error2!");
+        const QByteArray timing = ReadGroup(link, kQueryTiming, kNoTimingReplyText);
         try {
             reading.page = PageFromReplies(SettingsPage{}, reading.module, rs232, can, timing, QLocale::c());
         } catch (const ConversionError &e) {

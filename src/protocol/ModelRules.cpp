@@ -284,6 +284,11 @@ QString WriteRefusalText(WriteRefusal refusal)
     return {};
 }
 
+QString WriteOutcomeText(bool succeeded)
+{
+    return succeeded ? QStringLiteral("Setting OK!!!") : QStringLiteral("Setting Failed!!!");
+}
+
 bool ShownRateMatchesRegisters(const SettingsPage &page, const QLocale &locale)
 {
     try {

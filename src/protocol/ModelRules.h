@@ -226,6 +226,13 @@ bool TakeAcceptanceText(QString &text, int32_t &value, const QString &stored);
 // The outcome: every command sent was acknowledged (the timing command only
 // when it was sent) and the acceptance mask converted.
 bool WriteSucceeded(bool rs232Acked, bool timingAcked, bool canAcked, bool maskConverted);
+// What the window shows for the outcome: "Setting OK!!!" or "Setting Failed!!!".
+QString WriteOutcomeText(bool succeeded);
+
+// What the window shows when a settings group's query gets no answer.
+inline const QString kNoRs232ReplyText = QStringLiteral("Get Module COM Setting Error!");
+inline const QString kNoCanReplyText = QStringLiteral("Get Module CAN Setting Error!");
+inline const QString kNoTimingReplyText = QStringLiteral("Get Module CAN Setting Error2!");
 
 struct WritePlan {
     WriteRefusal refusal = WriteRefusal::None; // not None: nothing is sent

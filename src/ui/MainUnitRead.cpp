@@ -71,7 +71,7 @@ bool TMainForm::ReadRs232Group()
     if (!Exchange(protocol::kQueryRs232))
         return false;
     if (LastResponse.isEmpty()) {
-        ShowError(QStringLiteral("Get Module COM Setting Error!"));
+        ShowError(protocol::kNoRs232ReplyText);
         return false;
     }
     const protocol::Rs232Codes rs = protocol::ParseRs232Reply(LastResponse);
@@ -97,7 +97,7 @@ bool TMainForm::ReadCanGroup()
     if (!Exchange(kQueryCan))
         return false;
     if (LastResponse.isEmpty()) {
-        ShowError(QStringLiteral("Get Module CAN Setting Error!"));
+        ShowError(protocol::kNoCanReplyText);
         return false;
     }
     const CanCodes can = ParseCanCodes(LastResponse);
@@ -167,7 +167,7 @@ bool TMainForm::ReadTimingGroup()
     if (!Exchange(kQueryTiming))
         return false;
     if (LastResponse.isEmpty()) {
-        ShowError(QStringLiteral("Get Module CAN Setting Error2!"));
+        ShowError(protocol::kNoTimingReplyText);
         return false;
     }
     const BitTimingCodes timing = ParseTimingReply(LastResponse); // throws on a non-hex digit

@@ -92,10 +92,10 @@ void TMainForm::ApplyWriteIdRules()
 void TMainForm::ReportWriteOutcome(bool succeeded, int writtenBaudIndex)
 {
     if (!succeeded) {
-        ShowError(QStringLiteral("Setting Failed!!!"));
+        ShowError(protocol::WriteOutcomeText(false));
         return;
     }
-    ShowInformation(QStringLiteral("Setting OK!!!"));
+    ShowInformation(protocol::WriteOutcomeText(true));
     FBaudIndex = writtenBaudIndex;
 }
 
