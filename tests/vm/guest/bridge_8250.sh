@@ -18,9 +18,13 @@ check_not_frames() {
   start_candump
   host emit s1 "$@"
   for i in $(seq 50); do [ "$(wc -l < /tmp/dump)" -ge 2 ] && break; sleep 0.1; done
-  sleep 0.3
-  kill -USR1 $BRIDGE
-  sleep 0.3
+  # The counters as the bridge reports them on SIGUSR1, asked for until every
+  # line emitted is counted (or 5 s have passed).
+  for i in $(seq 50); do
+    kill -USR1 $BRIDGE
+    sleep 0.1
+    [ "$(counter to_bus) $(counter not_frames) $(counter bad_checksums)" = "$counts" ] && break
+  done
   stop_candump
   stop_bridge
   local got="$(cut -d' ' -f3 /tmp/dump | tr '\n' ' ')"
@@ -77,8 +81,9 @@ host clear s1
 cansend vcan0 20000004#0000000000000000
 cansend vcan0 123##1AABBCCDDEEFF0011223344
 cansend vcan0 321#42
+# Frames are read from the socket in order: once the data frame's line is
+# at the module, the error and CAN FD frames before it have been counted.
 wait_host_count s1 1 5
-sleep 0.3
 host received s1
 stop_bridge
 if [ "$(cat /tmp/host-lines)" = 't321142\r' ] && [ "$(counter error_frames)" = 1 ] && [ "$(counter fd_frames)" = 1 ]; then
