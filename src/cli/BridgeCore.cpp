@@ -77,8 +77,10 @@ QList<QByteArray> ModuleLineReader::Feed(const QByteArray &bytes, BridgeCounters
     QList<QByteArray> lines;
     const uint64_t cutBefore = FSplitter.CutLines();
     FSplitter.Feed(bytes, [&lines](const QByteArray &line, bool cut) {
-        if (!cut)
-            lines.append(QByteArray(line.constData(), line.size() - 1)); // a copy, without the CR
+        if (!cut) {
+            const QByteArray content = LineContent(line);
+            lines.append(QByteArray(content.constData(), content.size())); // a copy: `line` is passing
+        }
         return true;
     });
     counters.notFrames += FSplitter.CutLines() - cutBefore;

@@ -2,6 +2,17 @@
 
 namespace cli {
 
+QByteArray LineContent(const QByteArray &line)
+{
+    qsizetype first = 0;
+    qsizetype last = line.size();
+    while (first < last && (line[first] == '\n' || line[first] == '\r'))
+        ++first;
+    while (last > first && (line[last - 1] == '\r' || line[last - 1] == '\n'))
+        --last;
+    return QByteArray::fromRawData(line.constData() + first, last - first);
+}
+
 // Hands the pending bytes plus `length` bytes at `data` over as one line.
 bool LineSplitter::Hand(const char *data, qsizetype length, bool cut, const Take &take)
 {

@@ -13,6 +13,10 @@ namespace cli {
 // bytes and the module's other lines are shorter still: a longer one is noise.
 constexpr qsizetype kMaxLineBytes = 4096;
 
+// A line's content: without its CR and the LF an end-of-command setting may
+// add (at either end). A view into `line`, not a copy: valid while `line` is.
+QByteArray LineContent(const QByteArray &line);
+
 class LineSplitter {
 public:
     // `line` is a whole line with its CR, or, when `cut`, a piece of a line

@@ -1,6 +1,7 @@
 #include "MonitorFormat.h"
 
 #include "CanFrame.h"
+#include "LineSplitter.h"
 #include "TextEscape.h"
 
 namespace cli {
@@ -11,19 +12,6 @@ using protocol::CanFrame;
 using protocol::CanLineError;
 
 const char kHexDigits[] = "0123456789ABCDEF";
-
-// The line without its CR and the LF an end-of-command setting may add.
-QByteArray LineContent(const QByteArray &bytes)
-{
-    qsizetype first = 0;
-    qsizetype last = bytes.size();
-    while (first < last && (bytes[first] == '\n' || bytes[first] == '\r'))
-        ++first;
-    while (last > first && (bytes[last - 1] == '\r' || bytes[last - 1] == '\n'))
-        --last;
-    // A view, not a copy: this runs for every line.
-    return QByteArray::fromRawData(bytes.constData() + first, last - first);
-}
 
 void AppendHex(QByteArray &out, uint32_t value, int digits)
 {

@@ -153,13 +153,16 @@ TEST(BridgeCountersText, NamesEveryCounter)
                                               "fd_frames=9 unsent=10"));
 }
 
-TEST(BridgeModuleLines, LinesComeWithoutTheirCrHoweverTheBytesAreCut)
+TEST(BridgeModuleLines, LinesComeWithoutTheirCrOrLfHoweverTheBytesAreCut)
 {
     ModuleLineReader reader(64);
     BridgeCounters counters;
     EXPECT_EQ(reader.Feed("t12", counters), QList<QByteArray>{});
     EXPECT_EQ(reader.Feed("30\rT1", counters), QList<QByteArray>{"t1230"});
     EXPECT_EQ(reader.Feed("230\r\rz\r", counters), (QList<QByteArray>{"T1230", "", "z"}));
+    // The LF an end-of-command setting adds (after or before the CR) is no part of the line.
+    EXPECT_EQ(reader.Feed("t1230\r\nT1230\n\r", counters), (QList<QByteArray>{"t1230", "T1230"}));
+    EXPECT_EQ(reader.Feed("\nt1230\r", counters), QList<QByteArray>{"t1230"});
     EXPECT_EQ(counters, BridgeCounters{});
 }
 
