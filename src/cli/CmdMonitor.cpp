@@ -28,9 +28,7 @@ QList<QCommandLineOption> Options()
         QCommandLineOption("duration", "Stop after this many seconds.", "SECONDS"),
         QCommandLineOption("count", "Stop after this many lines.", "N"),
         QCommandLineOption("output", "Write to FILE instead of stdout (created or emptied).", "FILE"),
-        QCommandLineOption({"pair-test", "no-wakeup"},
-                           "Send nothing, not even the wake-up: the pair-connection test, or a bus already busy "
-                           "(the wake-up's answer would be lost among CAN lines)."),
+        NoWakeUpOption(),
     };
 }
 
@@ -218,7 +216,7 @@ int Run(CommandContext &context)
 
     ModuleLink link(context.global);
     link.Open();
-    style.checksummed = !context.isSet("pair-test") && WakeUpForOperation(link, QStringLiteral("monitor"));
+    style.checksummed = WakeUpUnlessPairTest(link, context, QStringLiteral("monitor"));
     // From here every byte is taken as it comes, not as replies.
     link.Port().SetEndOfResponse(QString());
     SignalEvents stopSignals({SIGINT, SIGTERM, SIGHUP});

@@ -27,9 +27,7 @@ QList<QCommandLineOption> Options()
         QCommandLineOption("text", "Send this free text instead of a CAN message line.", "TEXT"),
         QCommandLineOption("repeat", "Send the line N times (default 1); Ctrl+C or SIGTERM ends the repeats with a count.", "N"),
         QCommandLineOption("interval", "Milliseconds between repeats (default 500).", "MS"),
-        QCommandLineOption({"pair-test", "no-wakeup"},
-                           "Send nothing before the line (no wake-up, so no checksum): the pair-connection test, "
-                           "or a bus already busy."),
+        NoWakeUpOption(),
     };
 }
 
@@ -120,7 +118,7 @@ int Run(CommandContext &context)
 
     ModuleLink link(context.global);
     link.Open();
-    const bool checksum = !context.isSet("pair-test") && WakeUpForOperation(link, QStringLiteral("send"));
+    const bool checksum = WakeUpUnlessPairTest(link, context, QStringLiteral("send"));
     QString stoppedBy;
     const int sent = SendRepeated(link, protocol::OutgoingLine(text, checksum), repeat, interval, stoppedBy);
     if (!stoppedBy.isEmpty())

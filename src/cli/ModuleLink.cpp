@@ -180,4 +180,17 @@ bool WakeUpForOperation(ModuleLink &link, const QString &command)
     return wake.checksum;
 }
 
+QCommandLineOption NoWakeUpOption()
+{
+    return QCommandLineOption({"pair-test", "no-wakeup"},
+                              "Send nothing before the command's work, not even the wake-up (so no checksum): the "
+                              "pair-connection test, or a bus already busy (the wake-up's answer would be lost "
+                              "among CAN lines).");
+}
+
+bool WakeUpUnlessPairTest(ModuleLink &link, const CommandContext &context, const QString &command)
+{
+    return !context.isSet("pair-test") && WakeUpForOperation(link, command);
+}
+
 } // namespace cli

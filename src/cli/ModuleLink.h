@@ -95,4 +95,11 @@ void RequireMode(const WakeUpResult &wake, ModuleMode wanted, const QString &com
 // WakeUp and RequireMode do.
 bool WakeUpForOperation(ModuleLink &link, const QString &command);
 
+// --pair-test (also --no-wakeup) of the commands that talk to a module in
+// operation mode but may also listen to a pair-connection test or a busy bus.
+QCommandLineOption NoWakeUpOption();
+// WakeUpForOperation, unless --pair-test is given: then nothing is sent and
+// lines carry no checksum.
+bool WakeUpUnlessPairTest(ModuleLink &link, const CommandContext &context, const QString &command);
+
 } // namespace cli
