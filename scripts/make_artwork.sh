@@ -163,6 +163,14 @@ for size in 48 64 128 256; do
   rsvg-convert -w "$size" -h "$size" -o "$icons/${size}x${size}/veltaro.png" "$icons/veltaro.svg"
 done
 cp "$icons/64x64/veltaro.png" icon.png # the window icon
+# The Windows icon (.exe files, shortcuts, uninstaller): every size from 16 to
+# 256 drawn from the SVG, not scaled from one picture.
+ico_dir=$(mktemp -d)
+for size in 16 24 32 48 64 128 256; do
+  rsvg-convert -w "$size" -h "$size" -o "$ico_dir/$size.png" "$icons/veltaro.svg"
+done
+convert "$ico_dir"/{16,24,32,48,64,128,256}.png "$icons/veltaro.ico"
+rm -r "$ico_dir"
 
 # ---- About pictures (JPEG/JFIF) ---------------------------------------------
 jpg() { convert "${@:1:$#-1}" -strip -sampling-factor 1x1 -quality 92 "${!#}"; }

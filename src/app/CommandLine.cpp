@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Edition.h"
+#include "ParentConsole.h"
 
 #include <array>
 #include <cstdio>
@@ -94,8 +95,10 @@ std::string VersionText(const Edition &edition, const std::string &program)
 int AnswerCommandLine(const Edition &edition, int argc, char **argv)
 {
     const std::string path = argc > 0 && argv[0] ? argv[0] : "veltaro";
-    const std::string program = path.substr(path.find_last_of('/') + 1);
+    const std::string program = path.substr(path.find_last_of("/\\") + 1);
     const CommandLineDecision decision = DecideCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc));
+    if (decision.action != CommandLineAction::RunWindow)
+        UseParentConsole();
     switch (decision.action) {
     case CommandLineAction::RunWindow:
         return -1;

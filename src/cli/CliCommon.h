@@ -82,6 +82,12 @@ void WriteValues(const GlobalOptions &options, const protocol::NamedValues &valu
 void WriteMessage(const QString &text);
 // The system's text for an error number (strerror).
 QString ErrnoText(int error);
+// Standard output and error carry bytes unchanged (no CR added before LF on
+// Windows). Called once, first thing.
+void PrepareConsole();
+// Creates `path` for writing, or empties it; the descriptor, or -1 with
+// errno set.
+int CreateOutputFile(const QString &path);
 
 // Options shared by every command.
 QList<QCommandLineOption> GlobalCommandOptions();

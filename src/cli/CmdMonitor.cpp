@@ -3,6 +3,7 @@
 #include "LineSplitter.h"
 #include "ModuleLink.h"
 #include "MonitorFormat.h"
+#include "PortWait.h"
 #include "SignalEvents.h"
 
 #include <QFile>
@@ -12,9 +13,6 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace cli {
@@ -45,9 +43,8 @@ MonitorFormat FormatOption(const CommandContext &context)
 
 int64_t NowUs()
 {
-    timespec ts {};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 // Where the lines go: a file or stdout, written through at once.
@@ -57,7 +54,7 @@ public:
     {
         if (path.isEmpty() || path == QLatin1String("-"))
             return;
-        FFd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        FFd = CreateOutputFile(path);
         if (FFd < 0)
             throw CliError(kExitUsage, QStringLiteral("--output: cannot create \"%1\": %2").arg(path, ErrnoText(errno)));
         FOwned = true;
@@ -189,14 +186,12 @@ int Watch(ModuleLink &link, Monitor &monitor, SignalEvents &stopSignals, int dur
             }
             waitMs = int(left);
         }
-        pollfd fds[2] = {{link.Port().Handle(), POLLIN, 0}, {stopSignals.Fd(), POLLIN, 0}};
-        if (::poll(fds, 2, waitMs) < 0 && errno != EINTR)
-            throw CliError(kExitDeviceLost, QStringLiteral("waiting for the port failed: %1").arg(ErrnoText(errno)));
-        if (fds[1].revents & POLLIN) {
+        const PortWaitResult woke = WaitForPortOrSignal(&link.Port(), stopSignals, waitMs);
+        if (woke.stopSignal) {
             why = QStringLiteral("stopped by ") + SignalEvents::Name(stopSignals.Take());
             return kExitDone;
         }
-        if (fds[0].revents && !monitor.TakeInput((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)) {
+        if (woke.portReady && !monitor.TakeInput(woke.portHungUp)) {
             why = QStringLiteral("count reached");
             return kExitDone;
         }
@@ -219,7 +214,7 @@ int Run(CommandContext &context)
     style.checksummed = WakeUpUnlessPairTest(link, context, QStringLiteral("monitor"));
     // From here every byte is taken as it comes, not as replies.
     link.Port().SetEndOfResponse(QString());
-    SignalEvents stopSignals({SIGINT, SIGTERM, SIGHUP});
+    SignalEvents stopSignals;
     Monitor monitor(link, sink, style, maxLines);
     sink.Write(MonitorHeader(style.format));
     WriteMessage(QStringLiteral("monitor: watching %1; Ctrl+C ends").arg(link.DeviceName()));

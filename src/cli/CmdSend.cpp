@@ -4,6 +4,7 @@
 #include "ConversionError.h"
 #include "HexText.h"
 #include "ModuleLink.h"
+#include "PortWait.h"
 #include "SignalEvents.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <poll.h>
 
 namespace cli {
 
@@ -83,11 +83,7 @@ bool StopSignalBefore(const SignalEvents &stopSignals, Clock::time_point due)
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
         if (left <= 0)
             return false;
-        pollfd fd {stopSignals.Fd(), POLLIN, 0};
-        const int ready = ::poll(&fd, 1, int(std::min<int64_t>(left, INT32_MAX)));
-        if (ready < 0 && errno != EINTR)
-            throw CliError(kExitRefused, QStringLiteral("waiting between repeats failed: %1").arg(ErrnoText(errno)));
-        if (ready > 0)
+        if (WaitForPortOrSignal(nullptr, stopSignals, int(std::min<int64_t>(left, INT32_MAX))).stopSignal)
             return true;
     }
 }
@@ -97,7 +93,7 @@ bool StopSignalBefore(const SignalEvents &stopSignals, Clock::time_point due)
 // number of lines sent.
 int SendRepeated(ModuleLink &link, const QByteArray &line, int repeat, int intervalMs, QString &stoppedBy)
 {
-    SignalEvents stopSignals({SIGINT, SIGTERM, SIGHUP});
+    SignalEvents stopSignals;
     const auto start = Clock::now();
     for (int n = 0; n < repeat; ++n) {
         if (n > 0 && StopSignalBefore(stopSignals, start + std::chrono::milliseconds(qint64(intervalMs) * n))) {

@@ -5,6 +5,7 @@
 
 int main(int argc, char **argv)
 {
+    cli::PrepareConsole();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltaro-cli"));
     return cli::RunCli(QCoreApplication::arguments());

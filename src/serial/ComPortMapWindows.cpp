@@ -4,7 +4,7 @@
 
 QString WindowsComDevice(int port)
 {
-    // From COM10 on only the device-namespace form opens.
-    const QString prefix = port < 10 ? QStringLiteral("COM") : QStringLiteral("\\\\.\\COM");
-    return prefix + QString::number(port);
+    // The device-namespace form opens every number; "COM10" and up would
+    // name a file in the current directory.
+    return QStringLiteral("\\\\.\\COM") + QString::number(port);
 }

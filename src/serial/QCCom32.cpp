@@ -134,6 +134,13 @@ bool TQCCom32::DeviceLost() const { return FDevice->lost(); }
 
 int TQCCom32::Handle() const { return FDevice->handle(); }
 
+intptr_t TQCCom32::ArmReadyWait() { return FDevice->armReadyWait(); }
+
+SerialReadyNotifier *TQCCom32::CreateReadyNotifier(QObject *parent)
+{
+    return CreateSerialReadyNotifier(*FDevice, parent);
+}
+
 QString TQCCom32::DeviceName() const
 {
     return FDevicePath.isEmpty() ? ComDeviceName(FPort) : FDevicePath;

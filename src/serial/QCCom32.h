@@ -12,7 +12,9 @@
 
 enum THandshake { hsNone = 0, hsHardware = 1 };
 
+class QObject;
 class SerialDevice; // the operating-system layer (SerialDevice.h)
+class SerialReadyNotifier;
 
 // Questions the component asks the user when ShowErrors is set. The program
 // never sets ShowErrors; a window can plug its message boxes in here.
@@ -75,8 +77,16 @@ public:
     // The device went away while open (hang-up, I/O error). Set once, cleared
     // by Open and Close; reads and writes fail at once while it is set.
     bool DeviceLost() const;
-    // The OS handle, for a readiness notifier; -1 while closed.
+    // The file descriptor on POSIX (for poll and the CAN bridge); -1 while
+    // closed and on Windows.
     int Handle() const;
+    // Prepares a wait for input; returns the descriptor (POSIX) or event
+    // (Windows) that becomes ready when input arrives, -1 while closed.
+    intptr_t ArmReadyWait();
+    // A notifier for the event loop that fires when input arrives (or the
+    // device goes away), owned by `parent`; it follows the port across
+    // reopening and is never enabled while the port is closed.
+    SerialReadyNotifier *CreateReadyNotifier(QObject *parent);
     // The device Open opens: the one set by SetDevicePath, else the one
     // that Port maps to on this platform.
     QString DeviceName() const;

@@ -2,6 +2,7 @@
 // The operating-system layer under TQCCom32: one serial device, opened
 // exclusively, raw 8N1, never blocking. One implementation per platform sits
 // behind this interface; the component never touches the OS directly.
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -24,8 +25,12 @@ public:
     // Closes the device and clears the lost state; does nothing when closed.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // The OS handle (a file descriptor on POSIX), -1 while closed.
+    // The file descriptor on POSIX, -1 while closed and on Windows.
     virtual int handle() const = 0;
+    // Prepares a wait for input and returns what to wait on: the descriptor
+    // to poll on POSIX; on Windows an event that a pending one-byte read sets
+    // when a byte arrives (or the device fails). -1 while closed.
+    virtual intptr_t armReadyWait() = 0;
     // The device went away while open; set once, cleared by open and close.
     virtual bool lost() const = 0;
 
@@ -47,3 +52,21 @@ public:
 
 // The layer for the platform this is built for.
 std::unique_ptr<SerialDevice> CreateSerialDevice();
+
+// Tells an event loop that the device has input or went away: a socket
+// notifier on POSIX, an event notifier on Windows. Disabled when made; each
+// enabling arms the device's wait anew.
+class SerialReadyNotifier : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual void setEnabled(bool on) = 0;
+
+signals:
+    void activated();
+};
+
+// A notifier for `device`, owned by `parent`. It follows the device across
+// closing and reopening, and does not touch it once destroyed; it must not
+// be enabled after the device is gone.
+SerialReadyNotifier *CreateSerialReadyNotifier(SerialDevice &device, QObject *parent);

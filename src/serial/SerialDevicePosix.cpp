@@ -4,6 +4,7 @@
 #include "SerialLineRate.h"
 
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -111,6 +112,7 @@ public:
     int openError() const override { return FOpenError; }
     bool isOpen() const override { return FFd >= 0; }
     int handle() const override { return FFd; }
+    intptr_t armReadyWait() override { return FFd; }
     bool lost() const override { return FLost; }
 
     int32_t bytesWaiting() override
@@ -230,9 +232,43 @@ private:
     bool FReadableSeen = false;
 };
 
+// A socket notifier on the device's descriptor, made anew when a reopen
+// changed it.
+class PosixReadyNotifier final : public SerialReadyNotifier {
+public:
+    PosixReadyNotifier(SerialDevice &device, QObject *parent) : SerialReadyNotifier(parent), FDevice(device) {}
+
+    void setEnabled(bool on) override
+    {
+        if (!on) {
+            if (FNotifier)
+                FNotifier->setEnabled(false);
+            return;
+        }
+        const intptr_t fd = FDevice.armReadyWait();
+        if (fd < 0)
+            return;
+        if (!FNotifier || FNotifier->socket() != fd) {
+            delete FNotifier;
+            FNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+            connect(FNotifier, &QSocketNotifier::activated, this, &SerialReadyNotifier::activated);
+        }
+        FNotifier->setEnabled(true);
+    }
+
+private:
+    SerialDevice &FDevice;
+    QSocketNotifier *FNotifier = nullptr;
+};
+
 } // namespace
 
 std::unique_ptr<SerialDevice> CreateSerialDevice()
 {
     return std::make_unique<PosixSerialDevice>();
+}
+
+SerialReadyNotifier *CreateSerialReadyNotifier(SerialDevice &device, QObject *parent)
+{
+    return new PosixReadyNotifier(device, parent);
 }

@@ -49,7 +49,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QWidget;
-class QSocketNotifier;
+class SerialReadyNotifier;
 class ReceiveListModel;
 
 enum TModuleMode : int { mmNone = 0, mmConfiguration = 1, mmOperation = 2, mmPairTest = 3 };
@@ -287,7 +287,7 @@ private:
     int FExchangeDepth = 0;
     bool FDeviceLostReported = false;
     bool FSendErrorShowing = false; // collapses repeated auto-send reports
-    QSocketNotifier *FPortNotifier = nullptr;
+    SerialReadyNotifier *FPortNotifier = nullptr;
 
     // ---- internals of the configuration-mode files (connect, read, write, rules) ----
     // A command is waiting for its reply: Connect, Setting, Defaults and the

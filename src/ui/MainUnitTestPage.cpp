@@ -9,6 +9,7 @@
 #include "HexText.h"
 #include "MessageService.h"
 #include "ReceiveListModel.h"
+#include "SerialDevice.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopeGuard>
-#include <QSocketNotifier>
 #include <QThread>
 
 #include <algorithm>
@@ -46,7 +46,7 @@ constexpr int NestedWakeMs = 100;
 // or unread port through it.
 class DisarmOnFirstEvent : public QObject {
 public:
-    explicit DisarmOnFirstEvent(QSocketNotifier *notifier) : FNotifier(notifier)
+    explicit DisarmOnFirstEvent(SerialReadyNotifier *notifier) : FNotifier(notifier)
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -69,7 +69,7 @@ private:
         QCoreApplication::instance()->removeEventFilter(this);
     }
 
-    QPointer<QSocketNotifier> FNotifier;
+    QPointer<SerialReadyNotifier> FNotifier;
     bool FDone = false;
 };
 
@@ -284,21 +284,15 @@ bool TMainForm::ReceiveLoopCondition() const
 
 void TMainForm::EnsurePortNotifier()
 {
-    const int handle = ComPort.Handle();
-    if (FPortNotifier && FPortNotifier->socket() == handle)
+    if (FPortNotifier || !ComPort.Opened())
         return;
-    delete FPortNotifier;
-    FPortNotifier = nullptr;
-    if (handle < 0)
-        return;
-    FPortNotifier = new QSocketNotifier(handle, QSocketNotifier::Read, this);
-    FPortNotifier->setEnabled(false);
+    FPortNotifier = ComPort.CreateReadyNotifier(this);
     // One wake-up per wait: it is enabled only while the loop waits, and a
     // notification that arrives while a modal box runs its own event loop
     // (bytes waiting, or a hung-up device that stays readable) must not
     // fire again and again until the loop looks at the port.
-    QSocketNotifier *notifier = FPortNotifier;
-    connect(notifier, &QSocketNotifier::activated, notifier, [notifier] { notifier->setEnabled(false); });
+    SerialReadyNotifier *notifier = FPortNotifier;
+    connect(notifier, &SerialReadyNotifier::activated, notifier, [notifier] { notifier->setEnabled(false); });
 }
 
 void TMainForm::WaitForEventsOrPort(bool watchPort, int wakeAfterMs)

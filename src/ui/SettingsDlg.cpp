@@ -28,8 +28,6 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -165,17 +163,6 @@ QLabel *MakeCaption(const char *name, const QString &text, QWidget *field)
 }
 
 } // namespace
-
-DevicePresence ProbeDevice(const QString &device)
-{
-    const QByteArray path = QFile::encodeName(device);
-    struct stat st {};
-    if (device.isEmpty() || ::stat(path.constData(), &st) != 0)
-        return DevicePresence::Absent;
-    if (::access(path.constData(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-        return DevicePresence::NoPermission;
-    return DevicePresence::Present;
-}
 
 TSettingsForm::TSettingsForm(TMainForm *owner) : QDialog(owner), FOwner(owner)
 {

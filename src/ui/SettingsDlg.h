@@ -18,8 +18,9 @@ class QPushButton;
 class QTimer;
 class TMainForm;
 
-// What a device path is to this user, found with stat and access (an open
-// would raise DTR on many adapters).
+// What a device path is to this user, found without opening it (an open
+// would raise DTR on many adapters): stat and access on POSIX, the DOS
+// device table on Windows (DevicePresence*.cpp).
 enum class DevicePresence { Absent, Present, NoPermission };
 DevicePresence ProbeDevice(const QString &device);
 

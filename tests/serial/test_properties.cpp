@@ -99,16 +99,16 @@ TEST_P(ComDeviceTest, MapsThePortNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ComDeviceTest, ::testing::Values(
-    DeviceCase { 1, "/dev/ttyUSB0", "COM1" },
-    DeviceCase { 8, "/dev/ttyUSB7", "COM8" },
-    DeviceCase { 9, "/dev/ttyACM0", "COM9" },
+    DeviceCase { 1, "/dev/ttyUSB0", "\\\\.\\COM1" },
+    DeviceCase { 8, "/dev/ttyUSB7", "\\\\.\\COM8" },
+    DeviceCase { 9, "/dev/ttyACM0", "\\\\.\\COM9" },
     DeviceCase { 10, "/dev/ttyACM1", "\\\\.\\COM10" },
     DeviceCase { 12, "/dev/ttyACM3", "\\\\.\\COM12" },
     DeviceCase { 16, "/dev/ttyACM7", "\\\\.\\COM16" },
     DeviceCase { 17, "/dev/ttyS0", "\\\\.\\COM17" },
     DeviceCase { 32, "/dev/ttyS15", "\\\\.\\COM32" },
     DeviceCase { 33, "", "\\\\.\\COM33" },
-    DeviceCase { 0, "", "COM0" }));
+    DeviceCase { 0, "", "\\\\.\\COM0" }));
 
 TEST(ComDevice, EnvironmentNamesTheDevice)
 {

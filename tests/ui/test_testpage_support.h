@@ -5,10 +5,10 @@
 // the receive loop's private state.
 #include "FormFixture.h"
 #include "ReceiveListModel.h"
+#include "SerialDevice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 
 class MainFormTestAccess {
 public:
-    static QSocketNotifier *Notifier(TMainForm &f) { return f.FPortNotifier; }
+    static SerialReadyNotifier *Notifier(TMainForm &f) { return f.FPortNotifier; }
     static int LoopDepth(TMainForm &f) { return f.FReceiveLoopDepth; }
 };
 

@@ -9,31 +9,40 @@
 
 namespace cli {
 
-SignalEvents::SignalEvents(std::initializer_list<int> which)
+struct SignalEvents::Saved {
+    sigset_t old {};
+};
+
+SignalEvents::SignalEvents() : SignalEvents({SIGINT, SIGTERM, SIGHUP}) {}
+
+SignalEvents::SignalEvents(std::initializer_list<int> which) : FSaved(std::make_unique<Saved>())
 {
-    sigemptyset(&FSet);
+    sigset_t set;
+    sigemptyset(&set);
     for (int signal : which)
-        sigaddset(&FSet, signal);
-    sigprocmask(SIG_BLOCK, &FSet, &FOld);
-    FFd = signalfd(-1, &FSet, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (FFd >= 0)
+        sigaddset(&set, signal);
+    sigprocmask(SIG_BLOCK, &set, &FSaved->old);
+    const int fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd >= 0) {
+        FHandle = fd;
         return;
+    }
     // Blocked with nothing to read them, Ctrl+C could never end the command.
     const int error = errno;
-    sigprocmask(SIG_SETMASK, &FOld, nullptr);
+    sigprocmask(SIG_SETMASK, &FSaved->old, nullptr);
     throw CliError(kExitRefused, QStringLiteral("cannot watch for signals: %1").arg(ErrnoText(error)));
 }
 
 SignalEvents::~SignalEvents()
 {
-    ::close(FFd);
-    sigprocmask(SIG_SETMASK, &FOld, nullptr);
+    ::close(Fd());
+    sigprocmask(SIG_SETMASK, &FSaved->old, nullptr);
 }
 
 int SignalEvents::Take()
 {
     signalfd_siginfo info {};
-    return ::read(FFd, &info, sizeof info) == ssize_t(sizeof info) ? int(info.ssi_signo) : 0;
+    return ::read(Fd(), &info, sizeof info) == ssize_t(sizeof info) ? int(info.ssi_signo) : 0;
 }
 
 QString SignalEvents::Name(int signal)
