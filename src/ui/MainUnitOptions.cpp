@@ -57,13 +57,9 @@ void TMainForm::ShowPresetTiming()
 
 void TMainForm::CANSpecificationComboBoxChange()
 {
-    using namespace protocol;
-    const bool standard20A = IsStandard20A(SelectedIndex(CANSpecificationComboBox));
-    for (TNumberEdit *field : {CanCodeEdit, CanMaskEdit, CANIDEdit}) {
-        field->SetMaxTypedLength(IdentifierDigits(standard20A));
-        field->SetMaxValue(IdentifierMaxValue(standard20A)); // lowers a value above it
-        field->setText(IdentifierText(field->Value(), standard20A));
-    }
+    protocol::SettingsPage page = PageFromControls();
+    protocol::ApplyStandardRule(page);
+    ShowIdentifierFields(page);
 }
 
 void TMainForm::CANBaudrateComboBoxChange()
