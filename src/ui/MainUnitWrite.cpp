@@ -133,22 +133,18 @@ void TMainForm::DefaultButtonClick()
 {
     if (ExchangeBusy() || Closing())
         return;
-    const protocol::DefaultSelections d = protocol::DefaultSettings(FEdition.MultiModel, FModuleName);
-    SelectIndex(RS232BaudrateComboBox, d.rs232Baud);
-    SelectIndex(RS232DataBitComboBox, d.dataBit);
-    SelectIndex(RS232StopBitComboBox, d.stopBit);
-    SelectIndex(RS232ParityComboBox, d.parity);
-    SelectIndex(RS232ChecksumComboBox, d.checksum);
-    SelectIndex(RS232RespondComboBox, d.errorResponse);
-    // Selected from code: neither the standard rule nor the CAN-rate rule runs.
-    SelectIndex(CANSpecificationComboBox, d.standard);
-    SelectIndex(CANBaudrateComboBox, d.canBaud);
-    CANReservedCode = d.reserved;
-    CanCodeEdit->setText(QString::fromLatin1(d.acceptanceCode));
-    CanMaskEdit->setText(QString::fromLatin1(d.acceptanceMask));
-    ChkBox_Pair->setChecked(d.pairConnection);
-    ShowPresetTiming();
-    EndCmdRB1Click();
+    const protocol::SettingsPage page = protocol::DefaultPage(PageFromControls(), CurrentModule());
+    ShowRs232Selections(page);
+    // Selected from code: neither the standard rule nor the CAN-rate rule
+    // runs, so the identifier fields keep their width and maximum.
+    SelectIndex(CANSpecificationComboBox, page.standard);
+    SelectIndex(CANBaudrateComboBox, page.canBaud);
+    CANReservedCode = page.reserved;
+    CanCodeEdit->setText(page.acceptanceCodeText);
+    CanMaskEdit->setText(page.acceptanceMaskText);
+    ChkBox_Pair->setChecked(page.pair);
+    ShowTimingGroup(page);
+    ShowEndOfCommand(page);
     ChkBox_PairClick();
     SettingButtonClick();
 }
