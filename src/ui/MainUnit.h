@@ -264,12 +264,14 @@ private:
     // The identifier fields' width, maximum and texts for the page's standard.
     void ShowIdentifierFields(const protocol::SettingsPage &page);
 
-    // The write (MainUnitWrite.cpp): a refusal shown, or false.
-    bool RefuseWrite(protocol::WriteRefusal refusal);
-    // The acceptance fields converted; returns whether the mask converted.
-    bool TakeAcceptanceFields();
-    // Pair connection off and a Tx CAN ID of 0, applied to the controls.
-    void ApplyWriteIdRules();
+    // The write (MainUnitWrite.cpp): the plan's page shown in the controls
+    // (acceptance fields, the end of command, the Tx CAN ID).
+    void ShowWritePage(const protocol::WritePlan &plan);
+    // An acceptance field after the write's conversion; a converted text
+    // shown as eight digits becomes the stored one.
+    void ShowAcceptanceField(TNumberEdit *field, QString &stored, const QString &text,
+                             int32_t value, bool converted);
+    void ShowTxCanId(const protocol::SettingsPage &page);
     // Each sends one group's command; false when the connection ended.
     bool WriteRs232Group(const QByteArray &command, bool &acknowledged);
     bool WriteTimingGroup(const QByteArray &command, bool &acknowledged);
