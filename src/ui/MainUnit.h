@@ -315,9 +315,8 @@ private:
     // options are those plus the Tx CAN ID and response check boxes.
     void SetEndOfCommandGroupEnabled(bool enabled);
     void SetPairOptionsEnabled(bool enabled);
-    // A preset CAN rate: the timing texts cleared and the group disabled,
-    // as protocol::ResetTimingFields does on a page.
-    void ShowPresetTiming();
+    // "CR", "LF", "CR_LF" or "LF_CR" (`code` 1 to 4, its radio button `own`).
+    void ShowEndOfCommandChoice(int code, QRadioButton *own);
 
     // ---- internals of the Test page file ----
     // Connected in operation or pair-test mode, and the window not closing.
