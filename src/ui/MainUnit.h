@@ -252,7 +252,7 @@ private:
     // One group's query; false when the read ends there (no reply: its
     // message shown; connection ended).
     bool QuerySettingsGroup(const QByteArray &query, const QString &noReplyText);
-    // Parts of a page shown in the controls, each in the order that runs
+    // A page's groups shown in the controls, each in the order that runs
     // the option rules as a user's change would.
     void ShowRs232Selections(const protocol::SettingsPage &page);
     void ShowCanGroup(const protocol::SettingsPage &page, bool withPairPart);
