@@ -51,7 +51,7 @@ ModuleReading ReadModule(ModuleLink &link, const QString &command)
             throw CliError(kExitNoAnswer, QStringLiteral("malformed reply to #PU: ") + e.Message());
         }
     }
-    const CanFields fields = ParseCanFields(can, IsStandard20A(reading.page.standard), UsesLongCanForm(reading.module));
+    const CanFields fields = CanFieldsAsRead(reading.page, can, reading.module);
     reading.storedCode = QString::fromLatin1(fields.acceptanceCode);
     reading.storedMask = QString::fromLatin1(fields.acceptanceMask);
     return reading;

@@ -195,8 +195,7 @@ void PlaceCanReply(SettingsPage &page, const QByteArray &reply, const ModuleIden
     const CanCodes codes = ParseCanCodes(reply);
     page.standard = ListSelection(codes.standard, int(CanStandardItems().size()));
     page.reserved = codes.reserved;
-    const CanFields fields =
-        ParseCanFields(reply, IsStandard20A(page.standard), UsesLongCanForm(module));
+    const CanFields fields = CanFieldsAsRead(page, reply, module);
     page.canBaud = ListSelection(codes.baud, sizes.canBaud);
     PlaceIdentifierText(page.acceptanceCodeText, page.acceptanceCode, fields.acceptanceCode);
     PlaceIdentifierText(page.acceptanceMaskText, page.acceptanceMask, fields.acceptanceMask);
@@ -243,27 +242,55 @@ QString CalculatedRateText(const SettingsPage &page, const QLocale &locale)
     return FormatBitRate(CalculateBitRate(clockMode, bt1, bt2, bt3), locale);
 }
 
+SettingsPage PageWithRs232Reply(const SettingsPage &page, const ModuleIdentity &module,
+                                const QByteArray &reply)
+{
+    SettingsPage next = page;
+    PlaceRs232Reply(next, reply, ListSizesFor(module));
+    return next;
+}
+
+SettingsPage PageWithCanReply(const SettingsPage &page, const ModuleIdentity &module,
+                              const QByteArray &reply)
+{
+    SettingsPage next = page;
+    PlaceCanReply(next, reply, module, ListSizesFor(module));
+    if (ReadsTimingGroup(next, module))
+        return next; // the timing reply comes first; without one the standard rule is not applied
+    if (UsesTimingGroup(module))
+        ResetTimingFields(next);
+    ApplyStandardRule(next);
+    return next;
+}
+
+SettingsPage PageWithTimingReply(const SettingsPage &page, const QByteArray &reply,
+                                 const QLocale &locale)
+{
+    SettingsPage next = page;
+    PlaceTimingReply(next, reply, locale);
+    ApplyStandardRule(next);
+    return next;
+}
+
+CanFields CanFieldsAsRead(const SettingsPage &page, const QByteArray &canReply,
+                          const ModuleIdentity &module)
+{
+    return ParseCanFields(canReply, IsStandard20A(page.standard), UsesLongCanForm(module));
+}
+
 SettingsPage PageFromReplies(const SettingsPage &previous, const ModuleIdentity &module,
                              const QByteArray &rs232Reply, const QByteArray &canReply,
                              const QByteArray &timingReply, const QLocale &locale)
 {
-    SettingsPage page = previous;
-    const ListSizes sizes = ListSizesFor(module);
     if (rs232Reply.isEmpty())
-        return page;
-    PlaceRs232Reply(page, rs232Reply, sizes);
+        return previous;
+    const SettingsPage rs232 = PageWithRs232Reply(previous, module, rs232Reply);
     if (canReply.isEmpty())
-        return page;
-    PlaceCanReply(page, canReply, module, sizes);
-    if (ReadsTimingGroup(page, module)) {
-        if (timingReply.isEmpty())
-            return page; // the standard rule is not applied on this path
-        PlaceTimingReply(page, timingReply, locale);
-    } else if (UsesTimingGroup(module)) {
-        ResetTimingFields(page);
-    }
-    ApplyStandardRule(page);
-    return page;
+        return rs232;
+    const SettingsPage can = PageWithCanReply(rs232, module, canReply);
+    if (!ReadsTimingGroup(can, module) || timingReply.isEmpty())
+        return can;
+    return PageWithTimingReply(can, timingReply, locale);
 }
 
 // ---- the write ----
@@ -414,6 +441,8 @@ WritePlan PlanWrite(const SettingsPage &page, const ModuleIdentity &module,
     WritePlan plan;
     plan.page = page;
     plan.refusal = CheckWriteRefusal(page, module, locale);
+    if (plan.refusal == WriteRefusal::R2481Needs921600)
+        plan.page.rs232Baud = kBaudIndex921600; // the one rate such a module runs
     if (plan.refusal != WriteRefusal::None)
         return plan;
     plan.unbuildable = FirstUnbuildableGroup(page);
@@ -423,7 +452,8 @@ WritePlan PlanWrite(const SettingsPage &page, const ModuleIdentity &module,
     if (UsesTimingGroup(module))
         plan.timing = TimingGroupCommand(page);
     SettingsPage &out = plan.page;
-    TakeAcceptanceText(out.acceptanceCodeText, out.acceptanceCode, storedCode);
+    plan.codeConverted =
+        TakeAcceptanceText(out.acceptanceCodeText, out.acceptanceCode, storedCode);
     plan.maskConverted = TakeAcceptanceText(out.acceptanceMaskText, out.acceptanceMask, storedMask);
     ApplyPairOffRule(out);
     ApplyTxCanIdNotZeroRule(out);

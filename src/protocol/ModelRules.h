@@ -6,15 +6,17 @@
 // the page.
 //
 // The page is a plain value (SettingsPage). The window fills one from its
-// controls and shows the result of a rule in its controls, in its own order
-// (checking a box there runs the box's handler); the command line fills one
-// from a module's replies (PageFromReplies) and from its arguments, and
-// writes it with PlanWrite. Both therefore see, refuse and send the same.
+// controls, hands it to these functions and shows the page they return in
+// its controls, in its own order (checking a box there runs the box's
+// handler); the command line fills one from a module's replies and from its
+// arguments. Both read with the same steps (PageFromReplies, or its three
+// steps for a caller that exchanges in between) and write with PlanWrite, so
+// they see, refuse and send the same.
 //
-// A write, in order (PlanWrite does all of it, the window step by step):
+// A write, in order (PlanWrite does all of it):
 //   1. CheckWriteRefusal: a refused write sends nothing and shows
-//      WriteRefusalText(refusal). (R2481Needs921600: the window also selects
-//      kBaudIndex921600 in its RS-232 list.)
+//      WriteRefusalText(refusal). (R2481Needs921600: the plan's page selects
+//      kBaudIndex921600 in the RS-232 list.)
 //   2. FirstUnbuildableGroup: a group whose command cannot be built (a list
 //      without selection, a reserved code that is not one digit) means that
 //      nothing is sent and the outcome is "Setting Failed!!!".
@@ -26,6 +28,7 @@
 //      (WithChecksumLine) and acknowledged by kAckRs232, kAckTiming, kAckCan.
 //      WriteSucceeded decides "Setting OK!!!" or "Setting Failed!!!".
 #include "Identification.h"
+#include "Settings.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -164,16 +167,38 @@ QString CalculatedRateText(const SettingsPage &page, const QLocale &locale);
 // A preset CAN rate: timing texts "0", "00", "00", "00", rate "0", disabled.
 void ResetTimingFields(SettingsPage &page);
 
-// The whole read, as the window does it with these replies: `previous` is
-// what the page held before (a module that is not pair-capable keeps its
-// pair part), except that its txCanIdText must be the Tx CAN ID text as last
-// read from a pair-capable module (empty before any): the read puts that
-// text back into the field, whatever the field showed. `timingReply` is looked at only when ReadsTimingGroup. An
-// empty reply ends the read there (the window shows its error then), and so
-// does a timing reply that does not convert (ConversionError is thrown).
-// The acceptance texts a later write puts back (PlanWrite's storedCode and
-// storedMask) are the texts as read, before the standard rule:
-// ParseCanFields(reply, ...).acceptanceCode and .acceptanceMask.
+// The read's three steps, each placing one non-empty reply on the page as
+// it is then (the window lets other handlers run while it waits for the
+// next reply, so it starts each step from what its controls show). The
+// Tx CAN ID text of the page handed to PageWithCanReply must be the one last
+// read from a pair-capable module (empty before any): a module that is not
+// pair-capable puts that text back into the field, whatever the field showed.
+SettingsPage PageWithRs232Reply(const SettingsPage &page, const ModuleIdentity &module,
+                                const QByteArray &reply);
+// The CAN reply with its pair part and the pair options' rules. Unless the
+// timing group is read next (ReadsTimingGroup), the read ends here: the
+// timing fields reset (UsesTimingGroup) and the standard rule applied.
+SettingsPage PageWithCanReply(const SettingsPage &page, const ModuleIdentity &module,
+                              const QByteArray &reply);
+// The timing reply and the standard rule: the read's last step. Throws
+// ConversionError (PlaceTimingReply), leaving the page unchanged.
+SettingsPage PageWithTimingReply(const SettingsPage &page, const QByteArray &reply,
+                                 const QLocale &locale);
+// The CAN reply's fields as the read takes them, in the layout of the
+// standard that `page` (the page after PageWithCanReply) selects: the
+// acceptance texts a later write puts back (PlanWrite's storedCode and
+// storedMask, the texts before the standard rule) and, from a pair-capable
+// module (hasPairPart), the Tx CAN ID text as last read.
+CanFields CanFieldsAsRead(const SettingsPage &page, const QByteArray &canReply,
+                          const ModuleIdentity &module);
+
+// The whole read, its three steps with these replies: `previous` is what the
+// page held before (a module that is not pair-capable keeps its pair part),
+// with the Tx CAN ID text as PageWithCanReply needs it. `timingReply` is
+// looked at only when ReadsTimingGroup. An empty reply ends the read there
+// (the window shows its error then; after an empty timing reply the
+// standard rule is not applied), and so does a timing reply that does not
+// convert (ConversionError is thrown).
 SettingsPage PageFromReplies(const SettingsPage &previous, const ModuleIdentity &module,
                              const QByteArray &rs232Reply, const QByteArray &canReply,
                              const QByteArray &timingReply, const QLocale &locale);
@@ -238,8 +263,11 @@ struct WritePlan {
     WriteRefusal refusal = WriteRefusal::None; // not None: nothing is sent
     SettingsGroup unbuildable = SettingsGroup::None; // not None: nothing is sent, failed
     QByteArray rs232, timing, can; // without checksum; timing empty when not sent
-    bool maskConverted = false;
-    SettingsPage page; // the page after the write's rules, as the window shows it
+    bool codeConverted = false; // false: the stored code text was put back
+    bool maskConverted = false; // false: the stored mask text was put back
+    // The page after the write's rules, as the window shows it (after a
+    // refusal: R2481Needs921600 selects kBaudIndex921600).
+    SettingsPage page;
 };
 // The whole write before anything is sent. `storedCode` and `storedMask`
 // are the acceptance texts last read or written. Throws ConversionError

@@ -122,12 +122,10 @@ public:
     QString CompanyName;
     int CANReservedCode = 0;
     int EndOfCommandCode = 0;
-    int RS232BaudCode = 0, DataBitCode = 0, StopBitCode = 0, ParityCode = 0;
-    int ChecksumCode = 0, ErrorResponseCode = 0;
-    int CANSpecCode = 0, CANBaudCode = 0;
+    // The acceptance texts as last read or written (a write puts them back
+    // into a field whose text does not convert) and the Tx CAN ID as last
+    // read from a pair-capable module.
     QString AcceptanceCodeText, AcceptanceMaskText, TxCANIDText;
-    QString PairFlag, TxCANIDFlag, RespWCANIDFlag;
-    int ClockModeCode = 0, BitTiming1 = 0, BitTiming2 = 0, BitTiming3 = 0;
 
     // ---- non-visual parts ----
     TQCCom32 ComPort;
@@ -248,21 +246,32 @@ private:
     // The wake-up with its checksum, after the plain one had no answer or was refused.
     void ConnectWithChecksummedWakeUp(const QString &port, uint64_t epoch);
 
-    // The settings read (MainUnitRead.cpp): each group's command, reply and
-    // controls. False when the read ends there (no reply, connection ended).
-    bool ReadRs232Group();
-    bool ReadCanGroup();
-    void PlaceCanPairPart(const QByteArray &pairFlag, const QByteArray &txCanIdFlag,
-                          const QByteArray &respWithCanIdFlag, int endOfCommand);
-    bool ReadTimingGroup();
-    void ApplyEndOfCommandRule(int code);
+    // The settings read (MainUnitRead.cpp). The page to read into: the
+    // controls, with the Tx CAN ID text as last read.
+    protocol::SettingsPage PageToRead() const;
+    // One group's query; false when the read ends there (no reply: its
+    // message shown; connection ended).
+    bool QuerySettingsGroup(const QByteArray &query, const QString &noReplyText);
+    // A page's groups shown in the controls, each in the order that runs
+    // the option rules as a user's change would.
+    void ShowRs232Selections(const protocol::SettingsPage &page);
+    void ShowCanGroup(const protocol::SettingsPage &page, bool withPairPart);
+    void ShowPairPart(const protocol::SettingsPage &page);
+    // Applies the rule of the page's end-of-command choice unless the
+    // choice and the two check boxes it decides are shown already.
+    void ShowEndOfCommand(const protocol::SettingsPage &page);
+    void ShowTimingGroup(const protocol::SettingsPage &page);
+    // The identifier fields' width, maximum and texts for the page's standard.
+    void ShowIdentifierFields(const protocol::SettingsPage &page);
 
-    // The write (MainUnitWrite.cpp): a refusal shown, or false.
-    bool RefuseWrite(protocol::WriteRefusal refusal);
-    // The acceptance fields converted; returns whether the mask converted.
-    bool TakeAcceptanceFields();
-    // Pair connection off and a Tx CAN ID of 0, applied to the controls.
-    void ApplyWriteIdRules();
+    // The write (MainUnitWrite.cpp): the plan's page shown in the controls
+    // (acceptance fields, the end of command, the Tx CAN ID).
+    void ShowWritePage(const protocol::WritePlan &plan);
+    // An acceptance field after the write's conversion; a converted text
+    // shown as eight digits becomes the stored one.
+    void ShowAcceptanceField(TNumberEdit *field, QString &stored, const QString &text,
+                             int32_t value, bool converted);
+    void ShowTxCanId(const protocol::SettingsPage &page);
     // Each sends one group's command; false when the connection ended.
     bool WriteRs232Group(const QByteArray &command, bool &acknowledged);
     bool WriteTimingGroup(const QByteArray &command, bool &acknowledged);
@@ -306,9 +315,8 @@ private:
     // options are those plus the Tx CAN ID and response check boxes.
     void SetEndOfCommandGroupEnabled(bool enabled);
     void SetPairOptionsEnabled(bool enabled);
-    // A preset CAN rate: the timing texts cleared and the group disabled,
-    // as protocol::ResetTimingFields does on a page.
-    void ShowPresetTiming();
+    // "CR", "LF", "CR_LF" or "LF_CR" (`code` 1 to 4, its radio button `own`).
+    void ShowEndOfCommandChoice(int code, QRadioButton *own);
 
     // ---- internals of the Test page file ----
     // Connected in operation or pair-test mode, and the window not closing.

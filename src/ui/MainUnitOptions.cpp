@@ -42,28 +42,11 @@ void TMainForm::SetPairOptionsEnabled(bool enabled)
     SetEndOfCommandGroupEnabled(enabled);
 }
 
-void TMainForm::ShowPresetTiming()
-{
-    if (!ClockModeEdit)
-        return; // no user-defined timing in this edition
-    const protocol::SettingsPage preset; // the texts of a preset CAN rate
-    ClockModeEdit->setText(preset.clockModeText);
-    BT1Edit->setText(preset.bt1Text);
-    BT2Edit->setText(preset.bt2Text);
-    BT3Edit->setText(preset.bt3Text);
-    BREdit1->setText(preset.rateText);
-    SetTimingGroupEnabled(false);
-}
-
 void TMainForm::CANSpecificationComboBoxChange()
 {
-    using namespace protocol;
-    const bool standard20A = IsStandard20A(SelectedIndex(CANSpecificationComboBox));
-    for (TNumberEdit *field : {CanCodeEdit, CanMaskEdit, CANIDEdit}) {
-        field->SetMaxTypedLength(IdentifierDigits(standard20A));
-        field->SetMaxValue(IdentifierMaxValue(standard20A)); // lowers a value above it
-        field->setText(IdentifierText(field->Value(), standard20A));
-    }
+    protocol::SettingsPage page = PageFromControls();
+    protocol::ApplyStandardRule(page);
+    ShowIdentifierFields(page);
 }
 
 void TMainForm::CANBaudrateComboBoxChange()
@@ -71,10 +54,12 @@ void TMainForm::CANBaudrateComboBoxChange()
     if (!ClockModeEdit || !protocol::UsesTimingGroup(CurrentModule()))
         return;
     if (SelectedIndex(CANBaudrateComboBox) == protocol::kCanBaudUserDefined) {
-        SetTimingGroupEnabled(true);
+        SetTimingGroupEnabled(true); // the texts stay; nothing is calculated
         return;
     }
-    ShowPresetTiming();
+    protocol::SettingsPage page = PageFromControls();
+    protocol::ResetTimingFields(page);
+    ShowTimingGroup(page);
 }
 
 void TMainForm::CalculateBtnClick()
@@ -91,10 +76,10 @@ void TMainForm::ChkBox_PairClick()
         SetEnabled({CANIDEdit, ChkBox_TxCANID}, true);
         ChkBox_RespWCANID->setEnabled(EndOfCommandCode != 0);
         SetEndOfCommandGroupEnabled(true);
-        // With pair connection the module uses neither line checksums nor
-        // error responses.
-        SelectIndex(RS232ChecksumComboBox, 0);
-        SelectIndex(RS232RespondComboBox, 0);
+        protocol::SettingsPage page = PageFromControls();
+        protocol::ApplyPairRule(page);
+        SelectIndex(RS232ChecksumComboBox, page.checksum);
+        SelectIndex(RS232RespondComboBox, page.errorResponse);
         SetEnabled({RS232ChecksumComboBox, RS232RespondComboBox}, false);
         return;
     }
@@ -110,55 +95,57 @@ void TMainForm::ChkBox_TxCANIDClick()
         CANIDEdit->setEnabled(true);
         return;
     }
-    const bool standard20A = protocol::IsStandard20A(SelectedIndex(CANSpecificationComboBox));
-    CANIDEdit->setText(protocol::IdentifierText(CANIDEdit->Value(), standard20A));
+    protocol::SettingsPage page = PageFromControls();
+    protocol::ApplyFixedTxCanIdRule(page);
+    CANIDEdit->setText(page.txCanIdText);
     CANIDEdit->setEnabled(false);
 }
 
 void TMainForm::EndCmdRB1Click()
 {
     // "None": the module needs the fixed Tx CAN ID and cannot answer with it.
-    EndOfCommandCode = protocol::kEndOfCommandNone;
+    protocol::SettingsPage page = PageFromControls();
+    protocol::ApplyEndOfCommandRule(page, protocol::kEndOfCommandNone);
+    EndOfCommandCode = page.endOfCommand;
     EndCmdRB1->setChecked(true);
-    ChkBox_TxCANID->setChecked(true);
+    ChkBox_TxCANID->setChecked(page.fixedTxCanId);
     ChkBox_TxCANID->setVisible(false);
-    ChkBox_RespWCANID->setChecked(false);
+    ChkBox_RespWCANID->setChecked(page.responseWithCanId);
     ChkBox_RespWCANID->setEnabled(false);
     if (!ChkBox_Pair->isChecked())
         CANIDEdit->setEnabled(false);
 }
 
-namespace {
-
-void ApplyEndOfCommand(int &code, int value, QRadioButton *own, QCheckBox *txCanId,
-                       QCheckBox *respWithCanId)
+void TMainForm::ShowEndOfCommandChoice(int code, QRadioButton *own)
 {
-    code = value;
+    // The other choices leave both check boxes as they are and let the user
+    // switch the fixed Tx CAN ID off and the response with CAN ID on.
+    protocol::SettingsPage page = PageFromControls();
+    protocol::ApplyEndOfCommandRule(page, code);
+    EndOfCommandCode = page.endOfCommand;
     own->setChecked(true);
-    txCanId->setVisible(true);
-    respWithCanId->setEnabled(true);
+    ChkBox_TxCANID->setVisible(true);
+    ChkBox_RespWCANID->setEnabled(true);
 }
-
-} // namespace
 
 void TMainForm::EndCmdRB2Click()
 {
-    ApplyEndOfCommand(EndOfCommandCode, 1, EndCmdRB2, ChkBox_TxCANID, ChkBox_RespWCANID);
+    ShowEndOfCommandChoice(1, EndCmdRB2);
 }
 
 void TMainForm::EndCmdRB3Click()
 {
-    ApplyEndOfCommand(EndOfCommandCode, 2, EndCmdRB3, ChkBox_TxCANID, ChkBox_RespWCANID);
+    ShowEndOfCommandChoice(2, EndCmdRB3);
 }
 
 void TMainForm::EndCmdRB4Click()
 {
-    ApplyEndOfCommand(EndOfCommandCode, 3, EndCmdRB4, ChkBox_TxCANID, ChkBox_RespWCANID);
+    ShowEndOfCommandChoice(3, EndCmdRB4);
 }
 
 void TMainForm::EndCmdRB5Click()
 {
-    ApplyEndOfCommand(EndOfCommandCode, 4, EndCmdRB5, ChkBox_TxCANID, ChkBox_RespWCANID);
+    ShowEndOfCommandChoice(4, EndCmdRB5);
 }
 
 void TMainForm::SendDiagnosticLine(const QByteArray &text)

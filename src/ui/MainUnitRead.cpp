@@ -1,17 +1,20 @@
 // Reading the module's settings into the Settings page: the RS-232 group,
 // the CAN group with its pair part, and the user-defined timing group. The
-// decisions are the shared rules of ModelRules.h; this file puts their
-// results into the controls in the window's order (checking a box runs its
-// handler, which the read then applies once more itself).
+// read's steps are the shared ones of ModelRules.h; after each reply this
+// file shows the page they return in the controls, in the window's order
+// (checking a box runs its handler, which the read then runs once more
+// itself).
 #include "MainUnit.h"
 
 #include "ComboIndex.h"
-#include "HexText.h"
 #include "MessageService.h"
 #include "Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLocale>
+
+#include <utility>
 
 protocol::ModuleIdentity TMainForm::CurrentModule() const
 {
@@ -57,129 +60,130 @@ protocol::SettingsPage TMainForm::PageFromControls() const
     return page;
 }
 
+protocol::SettingsPage TMainForm::PageToRead() const
+{
+    protocol::SettingsPage page = PageFromControls();
+    page.txCanIdText = TxCANIDText; // the Tx CAN ID as last read, whatever the field shows
+    return page;
+}
+
+bool TMainForm::QuerySettingsGroup(const QByteArray &query, const QString &noReplyText)
+{
+    if (!Exchange(query))
+        return false;
+    if (LastResponse.isEmpty()) {
+        ShowError(noReplyText);
+        return false;
+    }
+    return true;
+}
+
 void TMainForm::GetModuleSettings()
 {
-    if (!ReadRs232Group() || !ReadCanGroup())
-        return;
-    if (protocol::UsesTimingGroup(CurrentModule()) && !ReadTimingGroup())
-        return; // without a timing reply the standard rule is not applied
-    CANSpecificationComboBoxChange();
-}
-
-bool TMainForm::ReadRs232Group()
-{
-    if (!Exchange(protocol::kQueryRs232))
-        return false;
-    if (LastResponse.isEmpty()) {
-        ShowError(protocol::kNoRs232ReplyText);
-        return false;
-    }
-    const protocol::Rs232Codes rs = protocol::ParseRs232Reply(LastResponse);
-    RS232BaudCode = rs.baud;
-    DataBitCode = rs.dataBit;
-    StopBitCode = rs.stopBit;
-    ParityCode = rs.parity;
-    ChecksumCode = rs.checksum;
-    ErrorResponseCode = rs.errorResponse;
-    // A code outside a list selects nothing (SelectIndex).
-    SelectIndex(RS232BaudrateComboBox, RS232BaudCode);
-    SelectIndex(RS232DataBitComboBox, DataBitCode);
-    SelectIndex(RS232StopBitComboBox, StopBitCode);
-    SelectIndex(RS232ParityComboBox, ParityCode);
-    SelectIndex(RS232ChecksumComboBox, ChecksumCode);
-    SelectIndex(RS232RespondComboBox, ErrorResponseCode);
-    return true;
-}
-
-bool TMainForm::ReadCanGroup()
-{
     using namespace protocol;
-    if (!Exchange(kQueryCan))
-        return false;
-    if (LastResponse.isEmpty()) {
-        ShowError(protocol::kNoCanReplyText);
-        return false;
-    }
-    const CanCodes can = ParseCanCodes(LastResponse);
-    CANSpecCode = can.standard;
-    CANBaudCode = can.baud;
-    CANReservedCode = can.reserved;
-    SelectIndex(CANSpecificationComboBox, CANSpecCode);
-    // The layout follows the standard as the list shows it (none: 2.0B).
-    const bool standard20A = IsStandard20A(SelectedIndex(CANSpecificationComboBox));
-    const CanFields fields = ParseCanFields(LastResponse, standard20A, UsesLongCanForm(CurrentModule()));
-    AcceptanceCodeText = QString::fromLatin1(fields.acceptanceCode);
-    AcceptanceMaskText = QString::fromLatin1(fields.acceptanceMask);
-    if (fields.hasPairPart)
-        TxCANIDText = QString::fromLatin1(fields.txCanId);
-    SelectIndex(CANBaudrateComboBox, CANBaudCode);
+    const ModuleIdentity module = CurrentModule();
+    if (!QuerySettingsGroup(kQueryRs232, kNoRs232ReplyText))
+        return;
+    ShowRs232Selections(PageWithRs232Reply(PageFromControls(), module, LastResponse));
 
+    // Each step starts from what the controls show then: handlers may have
+    // run while the reply was awaited.
+    if (!QuerySettingsGroup(kQueryCan, kNoCanReplyText))
+        return;
+    SettingsPage page = PageWithCanReply(PageToRead(), module, LastResponse);
+    const CanFields read = CanFieldsAsRead(page, LastResponse, module);
+    AcceptanceCodeText = QString::fromLatin1(read.acceptanceCode);
+    AcceptanceMaskText = QString::fromLatin1(read.acceptanceMask);
+    if (read.hasPairPart)
+        TxCANIDText = QString::fromLatin1(read.txCanId);
+    ShowCanGroup(page, read.hasPairPart);
+
+    if (ReadsTimingGroup(page, module)) {
+        if (!QuerySettingsGroup(kQueryTiming, kNoTimingReplyText))
+            return; // without a timing reply the standard rule is not applied
+        page = PageWithTimingReply(PageFromControls(), LastResponse, QLocale()); // throws
+    }
+    if (UsesTimingGroup(module))
+        ShowTimingGroup(page);
+    ShowIdentifierFields(page);
+}
+
+void TMainForm::ShowRs232Selections(const protocol::SettingsPage &page)
+{
+    // A code outside a list selects nothing (SelectIndex).
+    SelectIndex(RS232BaudrateComboBox, page.rs232Baud);
+    SelectIndex(RS232DataBitComboBox, page.dataBit);
+    SelectIndex(RS232StopBitComboBox, page.stopBit);
+    SelectIndex(RS232ParityComboBox, page.parity);
+    SelectIndex(RS232ChecksumComboBox, page.checksum);
+    SelectIndex(RS232RespondComboBox, page.errorResponse);
+}
+
+void TMainForm::ShowCanGroup(const protocol::SettingsPage &page, bool withPairPart)
+{
+    SelectIndex(CANSpecificationComboBox, page.standard);
+    SelectIndex(CANBaudrateComboBox, page.canBaud);
+    CANReservedCode = page.reserved;
     // The module's texts are placed whatever maximum an earlier read or
-    // change of the CAN standard left; the standard rule sets them again.
+    // change of the CAN standard left; ShowIdentifierFields sets it again.
     for (TNumberEdit *field : {CanCodeEdit, CanMaskEdit, CANIDEdit})
         field->SetMaxValue(0);
-    CanCodeEdit->setText(AcceptanceCodeText);
-    CanMaskEdit->setText(AcceptanceMaskText);
-    CANIDEdit->setText(TxCANIDText);
-
-    if (fields.hasPairPart)
-        PlaceCanPairPart(fields.pairFlag, fields.txCanIdFlag, fields.respWithCanIdFlag,
-                         fields.endOfCommand);
-    return true;
+    CanCodeEdit->setText(page.acceptanceCodeText);
+    CanMaskEdit->setText(page.acceptanceMaskText);
+    CANIDEdit->setText(page.txCanIdText);
+    if (withPairPart)
+        ShowPairPart(page);
 }
 
-void TMainForm::PlaceCanPairPart(const QByteArray &pairFlag, const QByteArray &txCanIdFlag,
-                                 const QByteArray &respWithCanIdFlag, int endOfCommand)
+void TMainForm::ShowPairPart(const protocol::SettingsPage &page)
 {
-    PairFlag = QString::fromLatin1(pairFlag);
-    TxCANIDFlag = QString::fromLatin1(txCanIdFlag);
-    RespWCANIDFlag = QString::fromLatin1(respWithCanIdFlag);
-    if (!protocol::FlagIsOn(pairFlag)) {
-        ChkBox_Pair->setChecked(false);
-        ChkBox_PairClick();
-        return;
-    }
-    ChkBox_Pair->setChecked(true);
+    ChkBox_Pair->setChecked(page.pair);
     ChkBox_PairClick();
-    ChkBox_TxCANID->setChecked(protocol::FlagIsOn(txCanIdFlag));
+    if (!page.pair)
+        return; // the module's other pair options are not read then
+    ChkBox_TxCANID->setChecked(page.fixedTxCanId);
     ChkBox_TxCANIDClick();
-    ChkBox_RespWCANID->setChecked(protocol::FlagIsOn(respWithCanIdFlag));
-    ApplyEndOfCommandRule(endOfCommand);
+    ChkBox_RespWCANID->setChecked(page.responseWithCanId);
+    ShowEndOfCommand(page);
 }
 
-void TMainForm::ApplyEndOfCommandRule(int code)
+void TMainForm::ShowEndOfCommand(const protocol::SettingsPage &page)
 {
     using Rule = void (TMainForm::*)();
     static constexpr Rule kRules[protocol::kEndOfCommandCodes] = {
         &TMainForm::EndCmdRB1Click, &TMainForm::EndCmdRB2Click, &TMainForm::EndCmdRB3Click,
         &TMainForm::EndCmdRB4Click, &TMainForm::EndCmdRB5Click};
-    if (code >= 0 && code < protocol::kEndOfCommandCodes)
-        (this->*kRules[code])(); // an unknown code changes no choice
+    // The page's choice and the two boxes it decides already shown (also
+    // after an unknown code, which changes no choice): nothing to apply.
+    if (page.endOfCommand == EndOfCommandCode
+        && page.fixedTxCanId == ChkBox_TxCANID->isChecked()
+        && page.responseWithCanId == ChkBox_RespWCANID->isChecked())
+        return;
+    if (page.endOfCommand >= 0 && page.endOfCommand < protocol::kEndOfCommandCodes)
+        (this->*kRules[page.endOfCommand])();
 }
 
-bool TMainForm::ReadTimingGroup()
+void TMainForm::ShowTimingGroup(const protocol::SettingsPage &page)
+{
+    if (!ClockModeEdit)
+        return; // no user-defined timing in this edition
+    ClockModeEdit->setText(page.clockModeText);
+    BT1Edit->setText(page.bt1Text);
+    BT2Edit->setText(page.bt2Text);
+    BT3Edit->setText(page.bt3Text);
+    SetTimingGroupEnabled(page.timingEnabled);
+    BREdit1->setText(page.rateText);
+}
+
+void TMainForm::ShowIdentifierFields(const protocol::SettingsPage &page)
 {
     using namespace protocol;
-    if (SelectedIndex(CANBaudrateComboBox) != kCanBaudUserDefined) {
-        ShowPresetTiming();
-        return true;
+    const bool standard20A = IsStandard20A(page.standard);
+    for (auto [field, text] : {std::pair{CanCodeEdit, &page.acceptanceCodeText},
+                               std::pair{CanMaskEdit, &page.acceptanceMaskText},
+                               std::pair{CANIDEdit, &page.txCanIdText}}) {
+        field->SetMaxTypedLength(IdentifierDigits(standard20A));
+        field->SetMaxValue(IdentifierMaxValue(standard20A)); // lowers a value above it
+        field->setText(*text); // a field whose value is negative keeps its text
     }
-    if (!Exchange(kQueryTiming))
-        return false;
-    if (LastResponse.isEmpty()) {
-        ShowError(protocol::kNoTimingReplyText);
-        return false;
-    }
-    const BitTimingCodes timing = ParseTimingReply(LastResponse); // throws on a non-hex digit
-    ClockModeCode = timing.clockMode;
-    BitTiming1 = timing.bt1;
-    BitTiming2 = timing.bt2;
-    BitTiming3 = timing.bt3;
-    ClockModeEdit->setText(IntToHex(ClockModeCode, 1));
-    BT1Edit->setText(IntToHex(BitTiming1, 2));
-    BT2Edit->setText(IntToHex(BitTiming2, 2));
-    BT3Edit->setText(IntToHex(BitTiming3, 2));
-    SetTimingGroupEnabled(true);
-    CalculateBtnClick();
-    return true;
 }

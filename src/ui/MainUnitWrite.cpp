@@ -1,7 +1,7 @@
 // Writing the Settings page to the module, and restoring the defaults. The
-// refusals, the commands and the option rules of a write are the shared
-// rules of ModelRules.h; this file applies them to the controls in the
-// window's order and sends the commands.
+// write's plan (refusals, commands, the page after its rules) and the
+// defaults are the shared ones of ModelRules.h; this file shows the page
+// they return in the controls, in the window's order, and sends the commands.
 #include "MainUnit.h"
 
 #include "ComboIndex.h"
@@ -13,25 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLocale>
-
-namespace {
-
-// The "$"+text conversion of an acceptance field. On success the field
-// shows the value as eight digits (where its maximum lets it) and that text
-// becomes the stored one; on failure the stored text is put back.
-bool TakeAcceptanceField(TNumberEdit *field, QString &stored)
-{
-    const std::optional<int32_t> value = protocol::ConvertAcceptanceText(field->text());
-    if (!value) {
-        field->setText(stored);
-        return false;
-    }
-    field->setText(protocol::IntToHex(*value, 8));
-    stored = field->text();
-    return true;
-}
-
-} // namespace
 
 bool TMainForm::SendSetting(const QByteArray &command, const QByteArray &ack, bool &acknowledged)
 {
@@ -58,35 +39,38 @@ bool TMainForm::WriteCanGroup(const QByteArray &command, bool &acknowledged)
     return SendSetting(command, protocol::kAckCan, acknowledged);
 }
 
-bool TMainForm::RefuseWrite(protocol::WriteRefusal refusal)
+void TMainForm::ShowAcceptanceField(TNumberEdit *field, QString &stored, const QString &text,
+                                    int32_t value, bool converted)
 {
-    if (refusal == protocol::WriteRefusal::None)
-        return false;
-    if (refusal == protocol::WriteRefusal::R2481Needs921600)
-        SelectIndex(RS232BaudrateComboBox, protocol::kBaudIndex921600);
-    ShowError(protocol::WriteRefusalText(refusal));
-    return true;
+    if (!converted) {
+        field->setText(text); // the stored text, put back
+        return;
+    }
+    // Eight digits where the field's maximum lets it (2.0B); the text the
+    // field then holds is the one a later write puts back.
+    field->setText(protocol::IntToHex(value, 8));
+    stored = field->text();
 }
 
-bool TMainForm::TakeAcceptanceFields()
+void TMainForm::ShowTxCanId(const protocol::SettingsPage &page)
 {
+    if (CANIDEdit->Value() == page.txCanId && CANIDEdit->text() == page.txCanIdText)
+        return;
+    CANIDEdit->SetValue(page.txCanId);
+    CANIDEdit->setText(page.txCanIdText);
+}
+
+void TMainForm::ShowWritePage(const protocol::WritePlan &plan)
+{
+    const protocol::SettingsPage &page = plan.page;
     // Whether a value converted decides, not its sign: 80000000..FFFFFFFF
     // are valid 32-bit patterns that the module takes.
-    TakeAcceptanceField(CanCodeEdit, AcceptanceCodeText);
-    return TakeAcceptanceField(CanMaskEdit, AcceptanceMaskText);
-}
-
-void TMainForm::ApplyWriteIdRules()
-{
-    protocol::SettingsPage page = PageFromControls();
-    if (protocol::ApplyPairOffRule(page)) {
-        CANIDEdit->SetValue(page.txCanId);
-        EndCmdRB1Click();
-    }
-    if (protocol::ApplyTxCanIdNotZeroRule(page)) {
-        CANIDEdit->SetValue(page.txCanId);
-        CANIDEdit->setText(page.txCanIdText);
-    }
+    ShowAcceptanceField(CanCodeEdit, AcceptanceCodeText, page.acceptanceCodeText,
+                        page.acceptanceCode, plan.codeConverted);
+    ShowAcceptanceField(CanMaskEdit, AcceptanceMaskText, page.acceptanceMaskText,
+                        page.acceptanceMask, plan.maskConverted);
+    ShowEndOfCommand(page); // pair connection off: "None"
+    ShowTxCanId(page);
 }
 
 void TMainForm::ReportWriteOutcome(bool succeeded, int writtenBaudIndex)
@@ -105,50 +89,51 @@ void TMainForm::SettingButtonClick()
     if (ExchangeBusy() || Closing())
         return;
     const ModuleIdentity module = CurrentModule();
-    const SettingsPage page = PageFromControls();
-    if (RefuseWrite(CheckWriteRefusal(page, module, QLocale()))) // throws for an unreadable rate
-        return;
-    // Every group is built before the first is sent: a group that cannot be
-    // (a list without selection) would leave the module half written.
-    if (FirstUnbuildableGroup(page) != SettingsGroup::None) {
-        ReportWriteOutcome(false, page.rs232Baud);
+    const SettingsPage shown = PageFromControls();
+    // Every group is built before the first is sent; a rate or register
+    // text that does not convert throws here, before anything is sent.
+    const WritePlan plan =
+        PlanWrite(shown, module, AcceptanceCodeText, AcceptanceMaskText, QLocale());
+    if (plan.refusal != WriteRefusal::None) {
+        if (plan.page.rs232Baud != shown.rs232Baud)
+            SelectIndex(RS232BaudrateComboBox, plan.page.rs232Baud);
+        ShowError(WriteRefusalText(plan.refusal));
         return;
     }
-    const QByteArray rs232 = Rs232GroupCommand(page);
-    const QByteArray timing = UsesTimingGroup(module) ? TimingGroupCommand(page) // throws
-                                                      : QByteArray();
-    const bool maskConverted = TakeAcceptanceFields();
-    ApplyWriteIdRules();
+    if (plan.unbuildable != SettingsGroup::None) {
+        ReportWriteOutcome(false, shown.rs232Baud);
+        return;
+    }
+    ShowWritePage(plan);
+    // The CAN group goes out as the fields hold it: a field keeps its former
+    // text where its maximum refuses the one put back (a stored text longer
+    // than the standard chosen since).
     const QByteArray can = CanGroupCommand(PageFromControls(), module);
 
     bool rs232Acked = false, timingAcked = false, canAcked = false;
-    if (!WriteRs232Group(rs232, rs232Acked) || !WriteTimingGroup(timing, timingAcked)
+    if (!WriteRs232Group(plan.rs232, rs232Acked) || !WriteTimingGroup(plan.timing, timingAcked)
         || !WriteCanGroup(can, canAcked))
         return; // the connection ended meanwhile
-    ReportWriteOutcome(WriteSucceeded(rs232Acked, timingAcked, canAcked, maskConverted),
-                       page.rs232Baud);
+    ReportWriteOutcome(WriteSucceeded(rs232Acked, timingAcked, canAcked, plan.maskConverted),
+                       shown.rs232Baud);
 }
 
 void TMainForm::DefaultButtonClick()
 {
     if (ExchangeBusy() || Closing())
         return;
-    const protocol::DefaultSelections d = protocol::DefaultSettings(FEdition.MultiModel, FModuleName);
-    SelectIndex(RS232BaudrateComboBox, d.rs232Baud);
-    SelectIndex(RS232DataBitComboBox, d.dataBit);
-    SelectIndex(RS232StopBitComboBox, d.stopBit);
-    SelectIndex(RS232ParityComboBox, d.parity);
-    SelectIndex(RS232ChecksumComboBox, d.checksum);
-    SelectIndex(RS232RespondComboBox, d.errorResponse);
-    // Selected from code: neither the standard rule nor the CAN-rate rule runs.
-    SelectIndex(CANSpecificationComboBox, d.standard);
-    SelectIndex(CANBaudrateComboBox, d.canBaud);
-    CANReservedCode = d.reserved;
-    CanCodeEdit->setText(QString::fromLatin1(d.acceptanceCode));
-    CanMaskEdit->setText(QString::fromLatin1(d.acceptanceMask));
-    ChkBox_Pair->setChecked(d.pairConnection);
-    ShowPresetTiming();
-    EndCmdRB1Click();
+    const protocol::SettingsPage page = protocol::DefaultPage(PageFromControls(), CurrentModule());
+    ShowRs232Selections(page);
+    // Selected from code: neither the standard rule nor the CAN-rate rule
+    // runs, so the identifier fields keep their width and maximum.
+    SelectIndex(CANSpecificationComboBox, page.standard);
+    SelectIndex(CANBaudrateComboBox, page.canBaud);
+    CANReservedCode = page.reserved;
+    CanCodeEdit->setText(page.acceptanceCodeText);
+    CanMaskEdit->setText(page.acceptanceMaskText);
+    ChkBox_Pair->setChecked(page.pair);
+    ShowTimingGroup(page);
+    ShowEndOfCommand(page);
     ChkBox_PairClick();
     SettingButtonClick();
 }

@@ -249,6 +249,40 @@ TEST(PageFromReplies, AnEmptyReplyEndsTheReadThere)
     EXPECT_FALSE(noTiming.timingEnabled);
 }
 
+// The steps a caller takes when it exchanges between them: each starts from
+// the page as it is then, so a change made meanwhile (here the standard)
+// is what the last step's standard rule sees.
+TEST(PageFromReplies, StepsStartFromThePageAsItIsThen)
+{
+    const QByteArray userDefined = CanReply('1', 'A', "3FFFFFFF", "00000123", "00000000", "1010");
+    const SettingsPage can =
+        PageWithCanReply(PageWithRs232Reply({}, Module(), "!00B30011\r"), Module(), userDefined);
+    EXPECT_EQ(can.acceptanceCodeText, "3FFFFFFF"); // the timing reply comes first
+    EXPECT_EQ(can.checksum, 0);                    // the pair rule did apply
+    SettingsPage meanwhile = can;
+    meanwhile.standard = 0;
+    const SettingsPage last = PageWithTimingReply(meanwhile, "!U0060E2E\r", kC);
+    EXPECT_EQ(last.acceptanceCodeText, "7FF");
+    EXPECT_EQ(last.acceptanceMaskText, "123");
+    EXPECT_EQ(last.rateText, FormatBitRate(CalculateBitRate(0, 0x06, 0x0E, 0x2E), kC));
+    EXPECT_THROW(PageWithTimingReply(can, "!U006G0E2E\r", kC), ConversionError);
+}
+
+// The texts a later write puts back are those of the reply, before the
+// standard rule; the Tx CAN ID only from a pair-capable module.
+TEST(PageFromReplies, FieldsAsReadFollowTheStandardRead)
+{
+    const QByteArray reply = CanReply('0', '4', "1A2B3C4D", "01230000", "00000000", "1010");
+    const SettingsPage a = PageWithCanReply({}, Module(), reply);
+    const CanFields read = CanFieldsAsRead(a, reply, Module());
+    EXPECT_EQ(read.acceptanceCode, "A2B");
+    EXPECT_EQ(a.acceptanceCodeText, "7FF");
+    EXPECT_EQ(read.acceptanceMask, "123");
+    EXPECT_TRUE(read.hasPairPart);
+    EXPECT_EQ(read.txCanId, "001");
+    EXPECT_FALSE(CanFieldsAsRead(a, reply, Module("R-2416", "1.05")).hasPairPart);
+}
+
 TEST(WriteRefusals, ByModelFirmwareAndShownRate)
 {
     const QString r125 = FormatBitRate(CalculateBitRate(0, 0x06, 0x0E, 0x2E), kC); // 125.00
@@ -396,21 +430,38 @@ TEST(WriteCommands, PairFlagsGoOutOnlyWithPairConnection)
 
 TEST(WriteCommands, AcceptanceTextsThatDoNotConvert)
 {
-    struct Row { QString code, mask; QByteArray can; bool maskConverted; };
-    for (const Row &r : {Row{"", "1FF", "$P115140" "00ABCDEF" "000001FF", true},
-                         Row{"7", "", "$P115140" "00000007" "00001234", false},
-                         Row{"80000000", "FFFFFFFF", "$P115140" "80000000" "FFFFFFFF", true}}) {
+    struct Row { QString code, mask; QByteArray can; bool codeConverted, maskConverted; };
+    for (const Row &r : {Row{"", "1FF", "$P115140" "00ABCDEF" "000001FF", false, true},
+                         Row{"7", "", "$P115140" "00000007" "00001234", true, false},
+                         Row{"80000000", "FFFFFFFF", "$P115140" "80000000" "FFFFFFFF", true, true}}) {
         SettingsPage p = DefaultsShown();
         p.standard = 1;
         p.acceptanceCodeText = r.code;
         p.acceptanceMaskText = r.mask;
         const WritePlan plan = PlanWrite(p, Module("R-2416", "1.05"), "00ABCDEF", "00001234", kC);
         EXPECT_EQ(plan.can, r.can) << r.code.toStdString() << "/" << r.mask.toStdString();
+        EXPECT_EQ(plan.codeConverted, r.codeConverted);
         EXPECT_EQ(plan.maskConverted, r.maskConverted);
+        EXPECT_EQ(plan.page.acceptanceCodeText, r.codeConverted ? r.code : "00ABCDEF");
     }
     EXPECT_FALSE(WriteSucceeded(true, true, true, false));
     EXPECT_FALSE(WriteSucceeded(false, true, true, true));
     EXPECT_TRUE(WriteSucceeded(true, true, true, true));
+}
+
+// A refused write sends nothing; the R-2481 with older firmware moves the
+// page's RS-232 rate to the one rate it runs.
+TEST(WriteRefusals, ThePlansPageAfterARefusal)
+{
+    SettingsPage p = DefaultsShown();
+    const WritePlan old2481 = PlanWrite(p, Module("R-2481", "2.10"), "000", "000", kC);
+    EXPECT_EQ(old2481.refusal, WriteRefusal::R2481Needs921600);
+    EXPECT_EQ(old2481.page.rs232Baud, kBaudIndex921600);
+    EXPECT_TRUE(old2481.rs232.isEmpty() && old2481.can.isEmpty());
+    p.canBaud = 6;
+    const WritePlan gx = PlanWrite(p, Module("R-2416-GX"), "000", "000", kC);
+    EXPECT_EQ(gx.refusal, WriteRefusal::R2416GxOver125K);
+    EXPECT_EQ(gx.page, p);
 }
 
 TEST(Defaults, SelectionsByEditionAndModel)

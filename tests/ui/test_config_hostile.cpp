@@ -11,12 +11,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
@@ -402,6 +405,49 @@ TEST(ConfigHostile, DisconnectWhileAReplyIsAwaitedStopsTheProcedure)
         EXPECT_EQ(w.StatusPanels[0]->text(), "Not connected") << stall;
         EXPECT_FALSE(w.ComPort.Opened()) << stall;
     }
+}
+
+// A choice the user makes while the timing reply is awaited stays: the
+// read's last step applies the standard rule to the standard then shown.
+TEST(ConfigHostile, StandardChosenWhileTheTimingReplyIsAwaitedStays)
+{
+    FormFixture f;
+    std::atomic<bool> asked{false};
+    bool chosen = false;
+    std::mutex mutex;
+    std::condition_variable choiceMade;
+    // The module answers "#PU" only once the window has taken the user's choice.
+    ScriptedModule m([&, normal = ConfigScript(
+                          {{"#P1", QByteArray("!11A0" "00000ABC" "00000000" "00000001" "000" "0" "\r")},
+                           {"#PU", QByteArray("!U0060E2E\r")}})](const QByteArray &line) {
+        if (line == "#PU") {
+            asked = true;
+            std::unique_lock<std::mutex> lock(mutex);
+            choiceMade.wait_for(lock, std::chrono::seconds(5), [&] { return chosen; });
+        }
+        return normal(line);
+    });
+    TMainForm &w = *f.Form;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!asked)
+            return;
+        poll.stop();
+        Choose(w.CANSpecificationComboBox, 0);
+        std::lock_guard<std::mutex> lock(mutex);
+        chosen = true;
+        choiceMade.notify_one();
+    });
+    poll.start();
+    f.Connect(OnCom2());
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(f.Msgs.Texts().isEmpty()) << f.Msgs.Texts().join('|').toStdString();
+    EXPECT_EQ(SelectedIndex(w.CANSpecificationComboBox), 0);
+    EXPECT_EQ(w.CanCodeEdit->text(), "7FF");
+    EXPECT_EQ(w.CanCodeEdit->MaxTypedLength(), 3);
+    EXPECT_EQ(w.BT1Edit->text(), "06");
+    EXPECT_EQ(w.BREdit1->text(), "125" + QString(QLocale().decimalPoint()) + "00");
 }
 
 TEST(ConfigHostile, WriteStoppedByDisconnectShowsNoOutcome)
