@@ -123,9 +123,13 @@ bool ModuleLink::Write(const QByteArray &line)
 
 void ModuleLink::DiscardStaleInput()
 {
+    // Bounded: on a bus that never pauses (the wake-up then fails anyway)
+    // this must not read forever.
+    constexpr int kMaxReads = 64;
     char buffer[4096];
     qint64 discarded = 0;
-    for (int64_t n; (n = FPort.ReadAvailable(buffer, sizeof buffer)) > 0;) {
+    int64_t n = 0;
+    for (int reads = 0; reads < kMaxReads && (n = FPort.ReadAvailable(buffer, sizeof buffer)) > 0; ++reads) {
         FLog.Read(QByteArray(buffer, qsizetype(n)));
         discarded += n;
     }
