@@ -6,6 +6,7 @@
 #include "SignalEvents.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -65,8 +66,18 @@ int64_t NowUs()
 // before the module has answered leaves it as it was.
 class Sink {
 public:
+    // A file that could not be written is a usage error before anything
+    // is sent, as it was when the file was opened at once.
     Sink(QString path, QByteArray header, const char *option)
-        : FPath(std::move(path)), FHeader(std::move(header)), FOption(option) {}
+        : FPath(std::move(path)), FHeader(std::move(header)), FOption(option)
+    {
+        if (FPath.isEmpty() || FPath == QLatin1String("-"))
+            return;
+        const QFileInfo file(FPath);
+        const QByteArray checked = QFile::encodeName(file.exists() ? FPath : file.absolutePath());
+        if (::access(checked.constData(), W_OK) != 0)
+            throw CliError(kExitUsage, QStringLiteral("%1: cannot create \"%2\": %3").arg(QLatin1String(FOption), FPath, ErrnoText(errno)));
+    }
     ~Sink()
     {
         if (FOwned)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cli {
@@ -150,13 +151,9 @@ void CheckReadOnlyValues(const NamedValues &readOnly, const ModuleReading &readi
     NamedValues module = NamedSettings(reading);
     module.append({"module.checksum", protocol::BoolName(reading.wake.checksum)});
     for (const auto &[key, given] : readOnly) {
-        QString value;
-        bool known = false;
-        for (const auto &[name, v] : module)
-            if (name == key) {
-                value = v;
-                known = true;
-            }
+        const auto held = std::find_if(module.cbegin(), module.cend(), [&key](const auto &v) { return v.first == key; });
+        const bool known = held != module.cend();
+        const QString value = known ? held->second : QString();
         if (known && SameValue(key, given, value))
             continue;
         const QString what = key == QLatin1String("timing.rate_kbps")
@@ -186,18 +183,22 @@ protocol::WritePlan Plan(const ModuleReading &reading, const protocol::SettingsP
     }
 }
 
+// The line as it goes out, with its checksum, without the CR.
+QByteArray SentText(const GroupLine &line) { return protocol::WithChecksumLine(line.command).chopped(1); }
+
+// The lines one a line, or with --format json an object of them by group.
 void WriteDryRun(const GlobalOptions &options, const QList<GroupLine> &lines)
 {
     if (options.format == OutputFormat::Json) {
         NamedValues planned;
         for (const GroupLine &line : lines)
-            planned.append({QString::fromLatin1(line.group), QString::fromLatin1(protocol::WithChecksumLine(line.command).chopped(1))});
+            planned.append({QString::fromLatin1(line.group), QString::fromLatin1(SentText(line))});
         WriteValues(options, planned);
         return;
     }
     QByteArray out;
     for (const GroupLine &line : lines)
-        out += EscapeControls(protocol::WithChecksumLine(line.command).chopped(1)) + '\n';
+        out += EscapeControls(SentText(line)) + '\n';
     WriteOut(out);
 }
 

@@ -485,6 +485,12 @@ TEST(CliMonitor, AnOutputFileIsLeftAloneUntilTheModuleAnswers)
         EXPECT_EQ(r.status, 4) << r.err.constData();
         EXPECT_EQ(content(), "yesterday's log\n");
     }
+    // A file that cannot be created is a usage error before anything is sent.
+    CliModule absentDir("operation");
+    const CliResult noDir = absentDir.Run({"monitor", "--output", dir.filePath("no/such/dir/bus.log")});
+    EXPECT_EQ(noDir.status, 2) << noDir.err.constData();
+    EXPECT_TRUE(noDir.err.contains("--output: cannot create")) << noDir.err.constData();
+    EXPECT_TRUE(Lines(absentDir.Sim).isEmpty());
     // A pair test (nothing sent): the file is emptied with the first line heard.
     keep();
     CliModule pair("operation");
