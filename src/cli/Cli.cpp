@@ -29,8 +29,9 @@ QString CommandList()
         text += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(command.name).leftJustified(10), QString::fromLatin1(command.summary));
     text += QStringLiteral("\nRun \"veltaro-cli COMMAND --help\" for a command's options.\n"
                            "Exit status: 0 done; 1 refused or not acknowledged; 2 usage error or invalid value\n"
-                           "(nothing sent); 3 the port cannot be opened; 4 no answer, or the module is in the\n"
-                           "wrong mode; 5 the device went away.\n");
+                           "(nothing sent); 3 the port cannot be opened (absent, not a serial port, permission\n"
+                           "denied, in use); 4 no answer, a reply that is not its command's, a settings group\n"
+                           "that could not be read, or the module is in the wrong mode; 5 the device went away.\n");
     return text;
 }
 
