@@ -46,10 +46,10 @@ GroupWriteResult WriteGroups(ModuleLink &link, const QList<GroupLine> &lines)
             return result;
         }
     }
-    if (const int signal = stopSignals.Take()) {
-        // Every group went out; the signal came too late to stop any.
-        WriteMessage(QStringLiteral("%1 came after the last group was sent").arg(SignalEvents::Name(signal)));
-    }
+    // Every group went out; a signal now came too late to stop any.
+    if (const int signal = stopSignals.Take())
+        WriteMessage(QStringLiteral("%1 came after the last group was sent: the write is whole")
+                         .arg(SignalEvents::Name(signal)));
     return result;
 }
 

@@ -31,7 +31,6 @@ struct GroupWriteResult {
     int interruptionStatus = kExitDone; // kExitRefused for a signal, kExitDeviceLost
 
     bool Interrupted() const { return !interruption.isEmpty(); }
-    bool AllAcknowledged() const { return !states.contains(GroupState::NotAcknowledged) && !states.contains(GroupState::NotSent); }
 };
 
 // Sends each line with its checksum and takes its acknowledgement. A stop
