@@ -18,7 +18,7 @@ packages=(
   dbus dbus-x11 at-spi2-core python3-pyatspi
   clang libclang-rt-dev
   # the command line's CAN checks and the VM rig (kernel, initramfs, QEMU)
-  can-utils qemu-system-x86 linux-image-amd64 busybox-static cpio python3
+  can-utils python3-can qemu-system-x86 linux-image-amd64 busybox-static cpio python3
   # the Debian package (dpkg-buildflags; CPack's library dependencies need
   # dpkg-shlibdeps and file) and its checks, the man pages
   dpkg-dev file lintian desktop-file-utils appstream man-db groff-base

@@ -61,7 +61,9 @@ std::optional<can_frame> BusFrameForLine(const QByteArray &line, bool checksumme
     const protocol::ParsedCanLine parsed = protocol::ParseCanMessageLine(line, checksummed);
     switch (parsed.error) {
     case protocol::CanLineError::None:
-        return ToSocketCan(parsed.frame);
+        if (protocol::HasCanIdentifier(parsed.frame))
+            return ToSocketCan(parsed.frame);
+        break; // an identifier of more than 29 bits: no frame of the bus
     case protocol::CanLineError::BadChecksum:
         ++counters.badChecksums;
         return std::nullopt;

@@ -29,8 +29,9 @@ QString CommandList()
         text += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(command.name).leftJustified(10), QString::fromLatin1(command.summary));
     text += QStringLiteral("\nRun \"veltaro-cli COMMAND --help\" for a command's options.\n"
                            "Exit status: 0 done; 1 refused or not acknowledged; 2 usage error or invalid value\n"
-                           "(nothing sent); 3 the port cannot be opened; 4 no answer, or the module is in the\n"
-                           "wrong mode; 5 the device went away.\n");
+                           "(nothing sent); 3 the port cannot be opened (absent, not a serial port, permission\n"
+                           "denied, in use); 4 no answer, a reply that is not its command's, a settings group\n"
+                           "that could not be read, or the module is in the wrong mode; 5 the device went away.\n");
     return text;
 }
 
@@ -90,7 +91,7 @@ int RunCommand(const Command &command, const QStringList &arguments)
         parser.addPositionalArgument(command.positionalHelp[i], command.positionalHelp[i + 1], command.positionalHelp[i + 2]);
     ParseOrThrow(parser, QStringList{kProgram + u' ' + QString::fromLatin1(command.name)} + arguments);
     if (parser.isSet("help")) {
-        WriteOut(CommandHelp(command, parser.helpText()).toUtf8());
+        WriteOut((CommandHelp(command, parser.helpText()) + (command.helpEpilog ? command.helpEpilog() : QString())).toUtf8());
         return kExitDone;
     }
     CommandContext context;
@@ -98,6 +99,7 @@ int RunCommand(const Command &command, const QStringList &arguments)
     context.positional = parser.positionalArguments();
     context.isSet = [&parser](const QString &name) { return parser.isSet(name); };
     context.value = [&parser](const QString &name) { return parser.value(name); };
+    context.values = [&parser](const QString &name) { return parser.values(name); };
     if (command.positionalHelp.isEmpty() && !context.positional.isEmpty())
         throw CliError(kExitUsage, QStringLiteral("%1 takes no argument \"%2\"").arg(QString::fromLatin1(command.name), context.positional.first()));
     return command.run(context);
@@ -145,7 +147,7 @@ QList<QCommandLineOption> GlobalCommandOptions()
                            QStringLiteral("PORT")),
         QCommandLineOption(QStringLiteral("baud"), QStringLiteral("The port's rate in bit/s (default 115200)."), QStringLiteral("RATE")),
         QCommandLineOption(QStringLiteral("timeout"), QStringLiteral("Response time in ms (default 500)."), QStringLiteral("MS")),
-        QCommandLineOption(QStringLiteral("format"), QStringLiteral("Output: text or json (default text); monitor: raw, candump or csv."), QStringLiteral("FORMAT")),
+        QCommandLineOption(QStringLiteral("format"), QStringLiteral("Output: text or json (default text); monitor: raw, candump, csv or jsonl."), QStringLiteral("FORMAT")),
         QCommandLineOption(QStringLiteral("verbose"), QStringLiteral("Every line written and read, with time stamps, on stderr.")),
     };
 }

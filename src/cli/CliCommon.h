@@ -54,6 +54,7 @@ struct CommandContext {
     QStringList positional;                 // arguments after the command name
     std::function<bool(const QString &)> isSet;
     std::function<QString(const QString &)> value;
+    std::function<QStringList(const QString &)> values; // every value of a repeated option
 };
 
 struct Command {
@@ -66,6 +67,8 @@ struct Command {
     std::function<int(CommandContext &)> run;
     // The values --format takes for this command; empty: text and json.
     QStringList formats = {};
+    // Text --help shows after the options (none when unset).
+    std::function<QString()> helpEpilog = {};
 };
 
 // The table of commands (Commands.cpp).

@@ -2,6 +2,7 @@
 #include "CanMessage.h"
 #include "Commands.h"
 #include "ConversionError.h"
+#include "FrameSyntax.h"
 #include "HexText.h"
 #include "ModuleLink.h"
 #include "PortWait.h"
@@ -20,15 +21,63 @@ namespace {
 QList<QCommandLineOption> Options()
 {
     return {
-        QCommandLineOption("id", "Identifier, hexadecimal (3 digits standard, 8 extended).", "HEX"),
+        QCommandLineOption("id", "Identifier, hexadecimal: 1 to 3 digits (standard), 1 to 8 with --ext.", "HEX"),
         QCommandLineOption("ext", "Extended identifier (29 bits): an \"e\"/\"E\" line."),
-        QCommandLineOption("rtr", "Remote frame: no data bytes."),
-        QCommandLineOption("dlc", "Data length code 0 to 8 (default: the number of data bytes given).", "N"),
+        QCommandLineOption("rtr", "Remote frame: it carries no data bytes, so none may be given (status 2); "
+                                  "its length is --dlc (default 0)."),
+        QCommandLineOption("dlc", "Data length code, a whole number from 0 to 8 (default: the number of data bytes "
+                                  "given). A data frame needs that many bytes.", "N"),
         QCommandLineOption("text", "Send this free text instead of a CAN message line.", "TEXT"),
         QCommandLineOption("repeat", "Send the line N times (default 1); Ctrl+C or SIGTERM ends the repeats with a count.", "N"),
         QCommandLineOption("interval", "Milliseconds between repeats (default 500).", "MS"),
         NoWakeUpOption(),
     };
+}
+
+bool AllHex(const QString &text)
+{
+    for (QChar c : text)
+        if (!c.isDigit() && !(c.toUpper() >= u'A' && c.toUpper() <= u'F'))
+            return false;
+    return true;
+}
+
+// The frame from --id, --ext, --rtr, --dlc and the data bytes.
+FrameRequest FrameFromOptions(const CommandContext &context)
+{
+    FrameRequest request;
+    request.id = context.value("id");
+    request.extended = context.isSet("ext");
+    request.remote = context.isSet("rtr");
+    request.bytes = context.positional;
+    if (context.isSet("dlc"))
+        request.dlc = IntOption("--dlc", context.value("dlc"), 0, 8);
+    const int idDigits = request.extended ? 8 : 3;
+    if (request.id.isEmpty() || !AllHex(request.id))
+        throw CliError(kExitUsage, QStringLiteral("--id: \"%1\" is not hexadecimal; it takes 1 to %2 digits 0-9, A-F")
+                                       .arg(request.id).arg(idDigits));
+    if (request.id.size() > idDigits)
+        throw CliError(kExitUsage, QStringLiteral("--id: \"%1\" has more than %2 hexadecimal digits%3").arg(request.id).arg(idDigits)
+                                       .arg(request.extended ? QString() : QStringLiteral(" (--ext for an extended identifier)")));
+    if (request.remote && !request.bytes.isEmpty())
+        throw CliError(kExitUsage, QStringLiteral("--rtr sends a remote frame, which carries no data bytes (%1 given); "
+                                                  "give its length with --dlc 0 to 8").arg(request.bytes.size()));
+    return request;
+}
+
+FrameRequest RequestedFrame(const CommandContext &context)
+{
+    const bool frameText = context.positional.size() == 1 && LooksLikeFrameText(context.positional.first());
+    if (!frameText) {
+        if (!context.isSet("id"))
+            throw CliError(kExitUsage, "send needs a frame (123#1122, 1ABCDEF0#R), --id (a CAN message line) or --text");
+        return FrameFromOptions(context);
+    }
+    for (const char *option : {"id", "ext", "rtr", "dlc"})
+        if (context.isSet(option))
+            throw CliError(kExitUsage, QStringLiteral("\"%1\" gives the whole frame; it takes no --%2")
+                                           .arg(context.positional.first(), QLatin1String(option)));
+    return ParseFrameText(context.positional.first());
 }
 
 // The line's text: a CAN message line built as the Test page builds it, or
@@ -37,41 +86,30 @@ QByteArray LineText(const CommandContext &context)
 {
     if (context.isSet("text")) {
         if (context.isSet("id") || !context.positional.isEmpty())
-            throw CliError(kExitUsage, "--text sends free text; it takes no --id or data bytes");
+            throw CliError(kExitUsage, "--text sends free text; it takes no --id, frame or data bytes");
         return protocol::FreeTextBytes(context.value("text"));
     }
-    if (!context.isSet("id"))
-        throw CliError(kExitUsage, "send needs --id (a CAN message line) or --text");
-    const QStringList bytes = context.positional;
+    const FrameRequest frame = RequestedFrame(context);
+    const QStringList &bytes = frame.bytes;
     if (bytes.size() > 8)
         throw CliError(kExitUsage, QStringLiteral("at most 8 data bytes, not %1").arg(bytes.size()));
     std::array<int32_t, 8> data{};
     for (qsizetype k = 0; k < bytes.size(); ++k) {
-        try {
-            if (bytes[k].size() > 2)
-                throw ConversionError::Integer(bytes[k]);
-            data[size_t(k)] = protocol::HexTextToInt(bytes[k]);
-        } catch (const ConversionError &) {
+        if (bytes[k].isEmpty() || bytes[k].size() > 2 || !AllHex(bytes[k]))
             throw CliError(kExitUsage, QStringLiteral("data byte %1: \"%2\" is not 00 to FF").arg(k + 1).arg(bytes[k]));
-        }
+        data[size_t(k)] = protocol::HexTextToInt(bytes[k]);
     }
-    const bool remote = context.isSet("rtr");
-    const QString dlc = context.isSet("dlc") ? context.value("dlc") : QString::number(remote ? 0 : bytes.size());
-    const QString id = context.value("id");
-    const int idDigits = context.isSet("ext") ? 8 : 3;
-    if (id.size() > idDigits)
-        throw CliError(kExitUsage, QStringLiteral("--id: \"%1\" has more than %2 hexadecimal digits").arg(id).arg(idDigits));
-    QByteArray line;
-    try {
-        line = protocol::BuildCanMessageLine(id, context.isSet("ext") ? "1" : "0", remote ? "1" : "0", dlc, data);
-    } catch (const ConversionError &e) {
-        throw CliError(kExitUsage, e.Message() + QStringLiteral(" (--id takes hexadecimal digits, --dlc 0 to 8)"));
-    }
-    // Built, so a data frame's DLC is one digit. Only the given bytes can go
-    // out: a missing one would be sent as 00.
-    if (!remote && dlc.toInt() > bytes.size())
+    const int dlc = frame.dlc >= 0 ? frame.dlc : (frame.remote ? 0 : int(bytes.size()));
+    // Only the given bytes can go out: a missing one would be sent as 00.
+    if (!frame.remote && dlc > bytes.size())
         throw CliError(kExitUsage, QStringLiteral("--dlc %1 needs %1 data bytes, %2 given").arg(dlc).arg(bytes.size()));
-    return line;
+    try {
+        return protocol::BuildCanMessageLine(frame.id, frame.extended ? "1" : "0", frame.remote ? "1" : "0",
+                                             QString::number(dlc), data);
+    } catch (const ConversionError &e) {
+        // Checked above; kept so that no value the builder refuses goes unexplained.
+        throw CliError(kExitUsage, QStringLiteral("the frame cannot be built: ") + e.Message());
+    }
 }
 
 using Clock = std::chrono::steady_clock;
@@ -129,10 +167,12 @@ int Run(CommandContext &context)
 Command SendCommand()
 {
     return {"send",
-            "Send a CAN message line (--id, --ext, --rtr, --dlc, data bytes) or free text (--text) to a module in "
-            "operation mode, with the checksum when the module wants one.",
+            "Send a CAN message line (a frame as cansend takes it, 123#1122 or 1ABCDEF0#R; or --id, --ext, --rtr, "
+            "--dlc and data bytes) or free text (--text) to a module in operation mode, with the checksum when the "
+            "module wants one.",
             Options,
-            {"bytes", "Data bytes, hexadecimal, D1 first.", "[HH...]"},
+            {"frame", "A frame ID#DATA or ID#R[DLC] (3 identifier digits standard, 8 extended), or with --id the "
+                      "data bytes, hexadecimal, D1 first.", "[FRAME | HH...]"},
             Run};
 }
 

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "ConversionError.h"
 #include "Framing.h"
+#include "GroupWrite.h"
 #include "Settings.h"
 #include "SettingsEdit.h"
 #include "SettingsRead.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cli {
@@ -23,15 +25,45 @@ using protocol::NamedValues;
 QCommandLineOption DryRunOption()
 {
     return QCommandLineOption("dry-run", "Read the module, then print the command lines (with their checksums) "
-                                         "instead of sending them.");
+                                         "instead of sending them; with --format json an object of them by group.");
+}
+
+QCommandLineOption StrictOption()
+{
+    return QCommandLineOption("strict", "Fail (status 1, nothing sent) when the settings rules would write any "
+                                        "value other than the one asked for.");
 }
 
 QList<QCommandLineOption> WriteOptions()
 {
     return {QCommandLineOption("from", "Take the settings from FILE (\"-\" for stdin): the JSON that read prints, "
                                        "or key=value lines.", "FILE"),
-            DryRunOption()};
+            DryRunOption(), StrictOption()};
 }
+
+// The keys and what each takes, for write --help.
+QString KeysHelp()
+{
+    QString text = QStringLiteral("\nKeys and the values they take (the module's model and firmware may allow "
+                                  "fewer; a refused value names those it takes):\n");
+    QStringList readOnly;
+    for (const protocol::SettingKey &key : protocol::SettingKeys()) {
+        if (key.writable)
+            text += QStringLiteral("  %1 %2\n").arg(key.name.leftJustified(22), protocol::AllowedValues(key));
+        else
+            readOnly << key.name;
+    }
+    return text + QStringLiteral("Read-only (as read prints them): %1. They are accepted only when they hold the "
+                                 "module's own value (a read fed back), else refused with status 2.\n")
+                      .arg(readOnly.join(", "));
+}
+
+// What a write was asked for: the settings, and the read-only values given
+// beside them (held against the module's before anything is sent).
+struct Request {
+    NamedValues values;
+    NamedValues readOnly;
+};
 
 QByteArray ReadInput(const QString &path)
 {
@@ -46,26 +78,26 @@ QByteArray ReadInput(const QString &path)
 }
 
 // key=value lines (blank lines and "#" comments allowed) or a JSON object.
-NamedValues ParseFromFile(const QByteArray &content)
+Request ParseFromFile(const QByteArray &content)
 {
-    NamedValues values;
+    Request request;
     QString error;
     bool ok = false;
     if (content.trimmed().startsWith('{')) {
-        ok = protocol::ParseSettingsJson(content, values, error);
+        ok = protocol::ParseSettingsJson(content, request.values, &request.readOnly, error);
     } else {
         QStringList lines;
         for (const QByteArray &line : content.split('\n'))
             if (!line.trimmed().isEmpty() && !line.trimmed().startsWith('#'))
                 lines << QString::fromUtf8(line.trimmed());
-        ok = protocol::ParseAssignments(lines, values, error);
+        ok = protocol::ParseAssignments(lines, request.values, &request.readOnly, error);
     }
     if (!ok)
         throw CliError(kExitUsage, error + QStringLiteral("; nothing sent"));
-    return values;
+    return request;
 }
 
-NamedValues RequestedValues(const CommandContext &context)
+Request ParsedRequest(const CommandContext &context)
 {
     if (context.isSet("from")) {
         if (!context.positional.isEmpty())
@@ -74,18 +106,64 @@ NamedValues RequestedValues(const CommandContext &context)
     }
     if (context.positional.isEmpty())
         throw CliError(kExitUsage, "write needs KEY=VALUE arguments or --from FILE (see --help)");
-    NamedValues values;
+    Request request;
     QString error;
-    if (!protocol::ParseAssignments(context.positional, values, error))
+    if (!protocol::ParseAssignments(context.positional, request.values, &request.readOnly, error))
         throw CliError(kExitUsage, error + QStringLiteral("; nothing sent"));
-    return values;
+    return request;
 }
 
-struct GroupLine {
-    const char *group;
-    QByteArray command;
-    QByteArray ack;
-};
+// A request without a single setting would rewrite the module as it stands
+// and call that a success: it is a mistake (an empty or wrong file).
+Request RequestedValues(const CommandContext &context)
+{
+    Request request = ParsedRequest(context);
+    if (request.values.isEmpty()) {
+        const QString source = context.isSet("from") ? QStringLiteral("--from \"%1\"").arg(context.value("from"))
+                                                     : QStringLiteral("the arguments");
+        throw CliError(kExitUsage, QStringLiteral("%1 hold%2 no setting to write%3; nothing sent (see --help for the keys)")
+                                       .arg(source, context.isSet("from") ? QStringLiteral("s") : QString(),
+                                            request.readOnly.isEmpty() ? QString() : QStringLiteral(", only read-only keys")));
+    }
+    return request;
+}
+
+// The same value: read-only keys compare as the read prints them; the rate
+// as a number (JSON gives 125 for 125.00).
+bool SameValue(const QString &key, const QString &given, const QString &module)
+{
+    const protocol::SettingKey *k = protocol::FindSettingKey(key);
+    if (k && k->kind == protocol::KeyKind::Rate) {
+        bool a = false, b = false;
+        const double x = given.toDouble(&a), y = module.toDouble(&b);
+        return a && b ? qAbs(x - y) < 0.005 : given == module;
+    }
+    if (k && k->kind == protocol::KeyKind::Boolean)
+        return given.compare(module, Qt::CaseInsensitive) == 0;
+    return given == module;
+}
+
+// Read-only keys are accepted without a word when they hold the module's
+// value (a read's output fed back), and refused otherwise: they cannot be
+// written, and a silent pass would hide a file meant for another module.
+void CheckReadOnlyValues(const NamedValues &readOnly, const ModuleReading &reading)
+{
+    NamedValues module = NamedSettings(reading);
+    module.append({"module.checksum", protocol::BoolName(reading.wake.checksum)});
+    for (const auto &[key, given] : readOnly) {
+        const auto held = std::find_if(module.cbegin(), module.cend(), [&key](const auto &v) { return v.first == key; });
+        const bool known = held != module.cend();
+        const QString value = known ? held->second : QString();
+        if (known && SameValue(key, given, value))
+            continue;
+        const QString what = key == QLatin1String("timing.rate_kbps")
+                                 ? QStringLiteral("it follows from timing.clock_mode and timing.bt1 to bt3")
+                                 : QStringLiteral("it describes the module");
+        const QString here = known ? QStringLiteral("\"%1\" here").arg(value) : QStringLiteral("not shown for this module");
+        throw CliError(kExitUsage, QStringLiteral("%1 cannot be written (%2): \"%3\" given, %4; nothing sent")
+                                       .arg(key, what, given, here));
+    }
+}
 
 QList<GroupLine> PlannedLines(const protocol::WritePlan &plan)
 {
@@ -105,27 +183,81 @@ protocol::WritePlan Plan(const ModuleReading &reading, const protocol::SettingsP
     }
 }
 
-// Sends each group's line and takes its acknowledgement, as the window does:
-// a group not acknowledged does not stop the others.
-QList<bool> SendGroups(ModuleLink &link, const QList<GroupLine> &lines)
-{
-    QList<bool> acked;
-    for (const GroupLine &group : lines)
-        acked.append(protocol::IsAcknowledged(link.Exchange(protocol::WithChecksumLine(group.command)), group.ack));
-    return acked;
-}
+// The line as it goes out, with its checksum, without the CR.
+QByteArray SentText(const GroupLine &line) { return protocol::WithChecksumLine(line.command).chopped(1); }
 
-QByteArray DryRunText(const QList<GroupLine> &lines)
+// The lines one a line, or with --format json an object of them by group.
+void WriteDryRun(const GlobalOptions &options, const QList<GroupLine> &lines)
 {
+    if (options.format == OutputFormat::Json) {
+        NamedValues planned;
+        for (const GroupLine &line : lines)
+            planned.append({QString::fromLatin1(line.group), QString::fromLatin1(SentText(line))});
+        WriteValues(options, planned);
+        return;
+    }
     QByteArray out;
     for (const GroupLine &line : lines)
-        out += EscapeControls(protocol::WithChecksumLine(line.command).chopped(1)) + '\n';
-    return out;
+        out += EscapeControls(SentText(line)) + '\n';
+    WriteOut(out);
 }
+
+// The values asked for that the rules write otherwise: the changes, and
+// the values given as the module held them that this write's changes made
+// the rules override (pair connection off clears response with CAN ID). A
+// value that writing the page as read would override as well (a read fed
+// back from a module whose page the rules correct) is the window's rewrite,
+// not an override of what was asked.
+QStringList OverriddenValues(const NamedValues &requested, const NamedValues &changes,
+                             const protocol::WritePlan &plan, const ModuleReading &reading)
+{
+    QStringList overridden = protocol::OverriddenChanges(changes, plan.page, reading.module);
+    NamedValues unchanged;
+    for (const auto &value : requested)
+        if (!changes.contains(value))
+            unchanged.append(value);
+    if (unchanged.isEmpty())
+        return overridden;
+    protocol::SettingsPage asRead = reading.page;
+    try {
+        asRead = protocol::PlanWrite(reading.page, reading.module, reading.storedCode, reading.storedMask, QLocale::c()).page;
+    } catch (const ConversionError &) {
+        // The page as read cannot be written: it overrides nothing.
+    }
+    const QStringList always = protocol::OverriddenChanges(unchanged, asRead, reading.module);
+    for (const QString &note : protocol::OverriddenChanges(unchanged, plan.page, reading.module))
+        if (!always.contains(note))
+            overridden << note;
+    return overridden;
+}
+
+// Names every value asked for that the rules write otherwise (on stderr);
+// with --strict any of them fails the write before anything is sent.
+void ReportOverrides(const QStringList &overridden, bool strict)
+{
+    for (const QString &note : overridden)
+        WriteMessage(QStringLiteral("the settings rules changed %1").arg(note));
+    if (strict && !overridden.isEmpty())
+        throw CliError(kExitRefused, QStringLiteral("--strict: the settings rules would write %1 value%2 other than "
+                                                    "asked; nothing sent")
+                                         .arg(overridden.size()).arg(overridden.size() == 1 ? "" : "s"));
+}
+
+struct WriteChoices {
+    bool dryRun = false;
+    bool strict = false;
+};
+
+// What was asked: every value (also those the module held already) and the
+// changes among them, so that a rule that writes another value is named.
+struct Asked {
+    NamedValues requested;
+    NamedValues changes;
+};
 
 // Sends the page as the Setting button does; the outcome is the exit status.
 int WritePage(ModuleLink &link, const ModuleReading &reading, const protocol::SettingsPage &page,
-              const NamedValues &changes, bool dryRun)
+              const Asked &asked, const WriteChoices &choices)
 {
     const protocol::WritePlan plan = Plan(reading, page);
     if (plan.refusal != protocol::WriteRefusal::None)
@@ -133,21 +265,23 @@ int WritePage(ModuleLink &link, const ModuleReading &reading, const protocol::Se
     if (plan.unbuildable != protocol::SettingsGroup::None)
         throw CliError(kExitRefused, QStringLiteral("a settings list holds a value outside the module's list; nothing sent (\"%1\")")
                                      .arg(protocol::WriteOutcomeText(false)));
-    for (const QString &note : protocol::OverriddenChanges(changes, plan.page, reading.module))
-        WriteMessage(QStringLiteral("the settings rules changed %1").arg(note));
+    ReportOverrides(OverriddenValues(asked.requested, asked.changes, plan, reading), choices.strict);
 
     const QList<GroupLine> lines = PlannedLines(plan);
-    if (dryRun) {
-        WriteOut(DryRunText(lines));
+    if (choices.dryRun) {
+        WriteDryRun(link.Options(), lines);
         return kExitDone;
     }
-    const QList<bool> acked = SendGroups(link, lines);
-    NamedValues outcome;
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        outcome.append({QString::fromLatin1(lines[i].group),
-                        acked[i] ? QStringLiteral("acknowledged") : QStringLiteral("not acknowledged")});
+    const GroupWriteResult sent = WriteGroups(link, lines);
+    NamedValues outcome = GroupOutcome(lines, sent);
+    if (sent.Interrupted()) {
+        WriteValues(link.Options(), outcome);
+        WriteMessage(QStringLiteral("write interrupted (%1): %2").arg(sent.interruption, GroupOutcomeText(lines, sent)));
+        return sent.interruptionStatus;
+    }
+    const auto acked = [&sent](qsizetype i) { return sent.states[i] == GroupState::Acknowledged; };
     const bool timingSent = !plan.timing.isEmpty();
-    const bool ok = protocol::WriteSucceeded(acked.first(), !timingSent || acked[1], acked.last(), plan.maskConverted);
+    const bool ok = protocol::WriteSucceeded(acked(0), !timingSent || acked(1), acked(lines.size() - 1), plan.maskConverted);
     outcome.append({QStringLiteral("result"), protocol::WriteOutcomeText(ok)});
     WriteValues(link.Options(), outcome);
     if (!ok && !plan.maskConverted)
@@ -155,18 +289,24 @@ int WritePage(ModuleLink &link, const ModuleReading &reading, const protocol::Se
     return ok ? kExitDone : kExitRefused;
 }
 
+WriteChoices ChoicesOf(const CommandContext &context)
+{
+    return {context.isSet("dry-run"), context.isSet("strict")};
+}
+
 int RunWrite(CommandContext &context)
 {
-    const NamedValues requested = RequestedValues(context);
+    const Request request = RequestedValues(context);
     ModuleLink link(context.global);
     link.Open();
     const ModuleReading reading = ReadModule(link, QStringLiteral("write"));
+    CheckReadOnlyValues(request.readOnly, reading);
     protocol::SettingsPage page = reading.page;
-    const NamedValues changes = protocol::ChangedValues(requested, protocol::PageNamedValues(page, reading.module));
+    const NamedValues changes = protocol::ChangedValues(request.values, protocol::PageNamedValues(page, reading.module));
     QString error;
     if (!protocol::ApplyNamedChanges(page, reading.module, changes, error))
         throw CliError(kExitUsage, error + QStringLiteral("; nothing sent"));
-    return WritePage(link, reading, page, changes, context.isSet("dry-run"));
+    return WritePage(link, reading, page, {request.values, changes}, ChoicesOf(context));
 }
 
 int RunDefaults(CommandContext &context)
@@ -174,7 +314,7 @@ int RunDefaults(CommandContext &context)
     ModuleLink link(context.global);
     link.Open();
     const ModuleReading reading = ReadModule(link, QStringLiteral("defaults"));
-    return WritePage(link, reading, protocol::DefaultPage(reading.page, reading.module), {}, context.isSet("dry-run"));
+    return WritePage(link, reading, protocol::DefaultPage(reading.page, reading.module), {}, ChoicesOf(context));
 }
 
 } // namespace
@@ -186,13 +326,15 @@ Command WriteCommand()
             "rules, sends the lines the window sends and says which groups were acknowledged.",
             WriteOptions,
             {"settings", "Settings to change, as read prints them (e.g. can.baud=250K).", "[KEY=VALUE...]"},
-            RunWrite};
+            RunWrite,
+            {},
+            KeysHelp};
 }
 
 Command DefaultsCommand()
 {
     return {"defaults", "Write what the Defaults button writes (configuration mode).",
-            [] { return QList<QCommandLineOption>{DryRunOption()}; }, {}, RunDefaults};
+            [] { return QList<QCommandLineOption>{DryRunOption(), StrictOption()}; }, {}, RunDefaults};
 }
 
 } // namespace cli

@@ -3,10 +3,13 @@
 #include "Framing.h"
 #include "Identification.h"
 #include "OpenFailure.h"
+#include "ReplyFit.h"
+#include "SerialDevice.h"
 #include "TextEscape.h"
 #include "WakeUp.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -31,7 +34,7 @@ void LineLog::Log(char direction, const QByteArray &bytes) const
 
 PortChoice ParsePortOption(const QString &text)
 {
-    if (text.contains(u'/'))
+    if (text.contains(u'/') || text.contains(u'\\'))
         return {0, text};
     static const QRegularExpression com(QStringLiteral("^(?:COM)?([0-9]{1,4})$"),
                                         QRegularExpression::CaseInsensitiveOption);
@@ -69,13 +72,32 @@ ModuleLink::ModuleLink(const GlobalOptions &options) : FOptions(options), FLog(o
 
 ModuleLink::~ModuleLink() { FPort.Close(); }
 
+namespace {
+
+CliError NotASerialPort(const QString &device)
+{
+    return CliError(kExitPortUnavailable, QStringLiteral("cannot open the port: %1 is not a serial port "
+                                                         "(not a terminal device); nothing written to it")
+                                              .arg(device));
+}
+
+} // namespace
+
 void ModuleLink::Open()
 {
-    if (FPort.Open()) {
-        FLog.Note(QStringLiteral("opened %1 at %2 bit/s").arg(DeviceName()).arg(FOptions.baud));
-        return;
+    // A mistyped file name or a folder is refused unopened, so it is never
+    // written.
+    if (IsFileOrFolder(DeviceName()))
+        throw NotASerialPort(DeviceName());
+    if (!FPort.Open())
+        throw CliError(kExitPortUnavailable, QStringLiteral("cannot open the port: ") + OpenFailureText(FPort.LastOpenError()));
+    // A character device that is no terminal (/dev/null, /dev/zero) takes
+    // no line settings and answers nothing a module would.
+    if (!FPort.IsSerialLine()) {
+        FPort.Close();
+        throw NotASerialPort(DeviceName());
     }
-    throw CliError(kExitPortUnavailable, QStringLiteral("cannot open the port: ") + OpenFailureText(FPort.LastOpenError()));
+    FLog.Note(QStringLiteral("opened %1 at %2 bit/s").arg(DeviceName()).arg(FOptions.baud));
 }
 
 void ModuleLink::CheckDevice()
@@ -92,8 +114,26 @@ bool ModuleLink::Write(const QByteArray &line)
     return written;
 }
 
+void ModuleLink::DiscardStaleInput()
+{
+    // Bounded: on a bus that never pauses (the wake-up then fails anyway)
+    // this must not read forever.
+    constexpr int kMaxReads = 64;
+    char buffer[4096];
+    qint64 discarded = 0;
+    int64_t n = 0;
+    for (int reads = 0; reads < kMaxReads && (n = FPort.ReadAvailable(buffer, sizeof buffer)) > 0; ++reads) {
+        FLog.Read(QByteArray(buffer, qsizetype(n)));
+        discarded += n;
+    }
+    CheckDevice();
+    if (discarded > 0)
+        FLog.Note(QStringLiteral("discarded %1 bytes that came before the command").arg(discarded));
+}
+
 QByteArray ModuleLink::Exchange(const QByteArray &line)
 {
+    DiscardStaleInput();
     if (!Write(line))
         return {};
     const QByteArray reply = FPort.ReadResponse();
@@ -102,6 +142,17 @@ QByteArray ModuleLink::Exchange(const QByteArray &line)
         FLog.Note(QStringLiteral("no reply within %1 ms").arg(FOptions.timeoutMs));
     else
         FLog.Read(reply);
+    return reply;
+}
+
+QByteArray ModuleLink::Query(const QByteArray &line)
+{
+    const QByteArray reply = Exchange(line);
+    if (protocol::FitOfReply(line, reply) == protocol::ReplyFit::Foreign)
+        throw CliError(kExitNoAnswer, QStringLiteral("the reply to %1 does not belong to it (\"%2\"): a late reply to "
+                                                     "an earlier command, or another's; nothing more is sent")
+                                          .arg(QString::fromLatin1(EscapeControls(line.chopped(1))),
+                                               QString::fromLatin1(EscapeControls(reply))));
     return reply;
 }
 
@@ -150,13 +201,18 @@ Identity ModuleLink::Identify(const WakeUpResult &wake)
 {
     Identity id;
     id.firmware = wake.firmware;
-    const QByteArray version = Exchange(protocol::kQueryVersion);
+    // A refusal ("?") is kept out as no answer is: it names nothing.
+    const auto answer = [this](const QByteArray &query) {
+        const QByteArray reply = Query(query);
+        return protocol::FitOfReply(query, reply) == protocol::ReplyFit::Answer ? reply : QByteArray();
+    };
+    const QByteArray version = answer(protocol::kQueryVersion);
     if (!version.isEmpty())
         id.firmware = QString::fromLatin1(protocol::FirmwareVersionFromReply(version));
-    const QByteArray company = Exchange(protocol::kQueryCompany);
+    const QByteArray company = answer(protocol::kQueryCompany);
     if (!company.isEmpty())
         id.maker = QString::fromLatin1(protocol::CompanyNameFromReply(company));
-    const QByteArray model = Exchange(protocol::kQueryModel);
+    const QByteArray model = answer(protocol::kQueryModel);
     // The window starts with "R-2416" and keeps it when "#PM" goes unanswered.
     id.model = model.isEmpty() ? QStringLiteral("R-2416") : QString::fromLatin1(protocol::ModelNameFromReply(model));
     return id;

@@ -57,14 +57,24 @@ public:
     ~ModuleLink();
 
     // Opens the port at --baud with --timeout as response time. Throws
-    // CliError(kExitPortUnavailable) naming the device and the reason.
+    // CliError(kExitPortUnavailable) naming the device and the reason; a
+    // path that is no terminal device is "not a serial port" (a regular
+    // file is never opened, so never written).
     void Open();
     // Writes `line` (logged). False when it did not go out whole; throws
     // CliError(kExitDeviceLost) when the device went away.
     bool Write(const QByteArray &line);
     // Writes `line` and returns the reply with its CR, empty when none came
-    // within the response time (or the write failed). Device loss throws.
+    // within the response time (or the write failed). Input waiting before
+    // the write (a late reply to an earlier command) is discarded first.
+    // Device loss throws.
     QByteArray Exchange(const QByteArray &line);
+    // Exchange for a query or settings write: throws CliError(kExitNoAnswer)
+    // naming the command when the reply is not one of its answers or
+    // refusals (protocol::FitOfReply), rather than read it as one.
+    QByteArray Query(const QByteArray &line);
+    // Reads and drops what is waiting on the port (logged with --verbose).
+    void DiscardStaleInput();
     // The wake-up as the window sends it: "#A", then "#A64" when needed.
     // Throws CliError(kExitNoAnswer) with the window's text when the module
     // does not answer or answers with CAN traffic.

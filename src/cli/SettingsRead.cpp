@@ -1,6 +1,7 @@
 #include "SettingsRead.h"
 
 #include "ConversionError.h"
+#include "ReplyFit.h"
 #include "Settings.h"
 #include "SettingsEdit.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 QByteArray ReadGroup(ModuleLink &link, const QByteArray &query, const QString &windowText)
 {
-    const QByteArray reply = link.Exchange(query);
+    const QByteArray reply = link.Query(query);
     if (reply.isEmpty())
         throw CliError(kExitNoAnswer, QStringLiteral("no answer to %1 (\"%2\")")
                                           .arg(QString::fromLatin1(query.chopped(1)), windowText));
@@ -28,7 +29,53 @@ protocol::ModuleIdentity ModuleOf(const WakeUpResult &wake, const Identity &iden
     return module;
 }
 
+struct GroupReply {
+    const char *group;  // "rs232": its keys are "rs232.*"
+    const QByteArray &query;
+    const QByteArray &reply;
+};
+
+// The group's keys that show no value.
+QStringList EmptyKeys(const protocol::NamedValues &values, const char *group)
+{
+    const QString prefix = QString::fromLatin1(group) + u'.';
+    QStringList keys;
+    for (const auto &[key, value] : values)
+        if (key.startsWith(prefix) && value.isEmpty())
+            keys << key;
+    return keys;
+}
+
 } // namespace
+
+QStringList UnreadableGroups(const ModuleReading &reading)
+{
+    const protocol::NamedValues values = protocol::PageNamedValues(reading.page, reading.module);
+    const GroupReply groups[] = {{"rs232", protocol::kQueryRs232, reading.rs232Reply},
+                                 {"can", protocol::kQueryCan, reading.canReply},
+                                 {"timing", protocol::kQueryTiming, reading.timingReply}};
+    QStringList unreadable;
+    for (const GroupReply &g : groups) {
+        const QString query = QString::fromLatin1(g.query.chopped(1));
+        if (!g.reply.isEmpty() && protocol::FitOfReply(g.query, g.reply) == protocol::ReplyFit::Refusal) {
+            unreadable << QStringLiteral("%1 (%2 was refused: \"%3\")").arg(QLatin1String(g.group), query,
+                                                                            QString::fromLatin1(g.reply.chopped(1)));
+            continue;
+        }
+        const QStringList empty = EmptyKeys(values, g.group);
+        if (!empty.isEmpty())
+            unreadable << QStringLiteral("%1 (the reply to %2 holds a value the %3 does not take: %4)")
+                              .arg(QLatin1String(g.group), query, reading.identity.model, empty.join(", "));
+    }
+    return unreadable;
+}
+
+void RequireReadableGroups(const ModuleReading &reading)
+{
+    const QStringList unreadable = UnreadableGroups(reading);
+    if (!unreadable.isEmpty())
+        throw CliError(kExitNoAnswer, QStringLiteral("could not read the settings: %1").arg(unreadable.join("; ")));
+}
 
 ModuleReading ReadModule(ModuleLink &link, const QString &command)
 {
@@ -45,12 +92,15 @@ ModuleReading ReadModule(ModuleLink &link, const QString &command)
     reading.page = PageFromReplies(SettingsPage{}, reading.module, rs232, can, {}, QLocale::c());
     if (ReadsTimingGroup(reading.page, reading.module)) {
         const QByteArray timing = ReadGroup(link, kQueryTiming, kNoTimingReplyText);
+        reading.timingReply = timing;
         try {
             reading.page = PageFromReplies(SettingsPage{}, reading.module, rs232, can, timing, QLocale::c());
         } catch (const ConversionError &e) {
             throw CliError(kExitNoAnswer, QStringLiteral("malformed reply to #PU: ") + e.Message());
         }
     }
+    reading.rs232Reply = rs232;
+    reading.canReply = can;
     const CanFields fields = CanFieldsAsRead(reading.page, can, reading.module);
     reading.storedCode = QString::fromLatin1(fields.acceptanceCode);
     reading.storedMask = QString::fromLatin1(fields.acceptanceMask);

@@ -15,6 +15,7 @@ struct ModuleReading {
     protocol::ModuleIdentity module;
     protocol::SettingsPage page;        // as the window shows it after the read
     QString storedCode, storedMask;     // the acceptance texts a write puts back
+    QByteArray rs232Reply, canReply, timingReply; // as received (timing: empty when not read)
 };
 
 // `link` must be open. Throws CliError(kExitNoAnswer) when the module is not
@@ -24,5 +25,14 @@ ModuleReading ReadModule(ModuleLink &link, const QString &command);
 
 // The page's settings and the module's identity, named.
 protocol::NamedValues NamedSettings(const ModuleReading &reading);
+
+// The groups whose reply could not be read, one text each naming the group
+// and why: refused ("?" to "#P0"), or a value the page cannot show (a code
+// outside the model's list reads as no selection, an empty value). Empty
+// when every group was read whole.
+QStringList UnreadableGroups(const ModuleReading &reading);
+
+// Throws CliError(kExitNoAnswer) naming UnreadableGroups, if any.
+void RequireReadableGroups(const ModuleReading &reading);
 
 } // namespace cli

@@ -106,6 +106,12 @@ ParsedCanLine ParseReceivedCanLine(const QByteArray &line, bool checksummedFirst
     return other.error != CanLineError::NotAFrame ? other : first;
 }
 
+bool HasCanIdentifier(const CanFrame &frame)
+{
+    constexpr uint32_t kMaxExtendedId = 0x1FFFFFFF;
+    return !frame.extended || frame.id <= kMaxExtendedId;
+}
+
 QByteArray CanFrameLine(const CanFrame &frame)
 {
     std::array<int32_t, 8> data{};

@@ -43,6 +43,11 @@ ParsedCanLine ParseCanMessageLine(const QByteArray &line, bool checksummed);
 // finds no frame, the other way. A BadChecksum from either way is kept.
 ParsedCanLine ParseReceivedCanLine(const QByteArray &line, bool checksummedFirst);
 
+// Whether the frame's identifier is one a CAN bus carries in its format: at
+// most 1FFFFFFF (29 bits) for an extended frame. A line reads identifiers of
+// any value its digits hold; a larger one is not a CAN frame.
+bool HasCanIdentifier(const CanFrame &frame);
+
 // The line the Test page builds for `frame` (without checksum and CR), made
 // by BuildCanMessageLine itself; a remote frame carries its DLC digit.
 // Throws ConversionError for a frame no line can carry (a standard

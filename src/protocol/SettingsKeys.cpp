@@ -121,15 +121,20 @@ std::optional<QString> Canonical(const SettingKey &key, const QString &value)
     return std::nullopt;
 }
 
-bool AddValue(const QString &name, const QString &value, NamedValues &values, QString &error)
+bool AddValue(const QString &name, const QString &value, NamedValues &values, NamedValues *readOnly,
+              QString &error)
 {
     const SettingKey *key = FindSettingKey(name);
     if (!key) {
         error = UnknownKeyText(name);
         return false;
     }
-    if (!key->writable)
-        return true; // what the read printed about the module; nothing to write
+    if (!key->writable) {
+        // What the read printed about the module; nothing to write.
+        if (readOnly)
+            readOnly->append({name, value.trimmed()});
+        return true;
+    }
     const std::optional<QString> canonical = Canonical(*key, value.trimmed());
     if (!canonical) {
         error = QStringLiteral("%1: \"%2\" is not allowed; it takes %3").arg(name, value, AllowedValues(*key));
@@ -250,19 +255,29 @@ QJsonObject NamedValuesJson(const NamedValues &values)
 
 bool ParseAssignments(const QStringList &assignments, NamedValues &values, QString &error)
 {
+    return ParseAssignments(assignments, values, nullptr, error);
+}
+
+bool ParseSettingsJson(const QByteArray &json, NamedValues &values, QString &error)
+{
+    return ParseSettingsJson(json, values, nullptr, error);
+}
+
+bool ParseAssignments(const QStringList &assignments, NamedValues &values, NamedValues *readOnly, QString &error)
+{
     for (const QString &assignment : assignments) {
         const qsizetype eq = assignment.indexOf(u'=');
         if (eq <= 0) {
             error = QStringLiteral("\"%1\" is not KEY=VALUE").arg(assignment);
             return false;
         }
-        if (!AddValue(assignment.left(eq).trimmed(), assignment.mid(eq + 1), values, error))
+        if (!AddValue(assignment.left(eq).trimmed(), assignment.mid(eq + 1), values, readOnly, error))
             return false;
     }
     return true;
 }
 
-bool ParseSettingsJson(const QByteArray &json, NamedValues &values, QString &error)
+bool ParseSettingsJson(const QByteArray &json, NamedValues &values, NamedValues *readOnly, QString &error)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
@@ -281,7 +296,7 @@ bool ParseSettingsJson(const QByteArray &json, NamedValues &values, QString &err
         const QJsonObject inner = group.value().toObject();
         for (auto item = inner.begin(); item != inner.end(); ++item) {
             const QString name = group.key() + u'.' + item.key();
-            if (!AddValue(name, JsonValueText(item.value()), values, error))
+            if (!AddValue(name, JsonValueText(item.value()), values, readOnly, error))
                 return false;
         }
     }

@@ -49,6 +49,11 @@ QJsonObject NamedValuesJson(const NamedValues &values);
 // values allowed.
 bool ParseAssignments(const QStringList &assignments, NamedValues &values, QString &error);
 bool ParseSettingsJson(const QByteArray &json, NamedValues &values, QString &error);
+// The same, with the read-only keys given (module.*, timing.rate_kbps) put
+// in `readOnly` as written (trimmed) instead of left out, so that a caller
+// can hold them against the module's values.
+bool ParseAssignments(const QStringList &assignments, NamedValues &values, NamedValues *readOnly, QString &error);
+bool ParseSettingsJson(const QByteArray &json, NamedValues &values, NamedValues *readOnly, QString &error);
 
 // The code of a Number or Choice value (its index in the key's names), -1
 // when it is none of them.

@@ -5,29 +5,40 @@
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 namespace {
 
-// The group that owns `device` (dialout for serial adapters on Debian), or
-// empty when it can't be told.
-QString OwningGroup(const QString &device)
+QString GroupName(gid_t gid)
+{
+    const group *g = getgrgid(gid);
+    return g ? QString::fromLocal8Bit(g->gr_name) : QString::number(gid);
+}
+
+QString UserName(uid_t uid)
+{
+    const passwd *p = getpwuid(uid);
+    return p ? QString::fromLocal8Bit(p->pw_name) : QString::number(uid);
+}
+
+// Who may open the device, from its owner, group and mode: members of its
+// group when the group may read and write it (the group is named, dialout
+// for serial adapters on Debian), else its owner alone.
+QString PermissionText(const QString &device)
 {
     struct stat st {};
     if (stat(QFile::encodeName(device).constData(), &st) != 0)
-        return {};
-    const group *g = getgrgid(st.st_gid);
-    return g ? QString::fromLocal8Bit(g->gr_name) : QString();
-}
-
-QString PermissionText(const QString &device)
-{
-    const QString group = OwningGroup(device);
-    if (group.isEmpty() || group == QLatin1String("root"))
-        return QStringLiteral("permission denied on %1: serial devices belong to group dialout; "
-                              "add the user to it (then log in again)").arg(device);
-    return QStringLiteral("permission denied on %1 (group %2): add the user to group %2 "
-                          "(then log in again)").arg(device, group);
+        return QStringLiteral("permission denied on %1").arg(device);
+    const QString group = GroupName(st.st_gid);
+    if ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
+        return QStringLiteral("permission denied on %1 (group %2): add the user to group %2 "
+                              "(then log in again)").arg(device, group);
+    const QString owner = UserName(st.st_uid);
+    const QString who = st.st_uid == 0 ? QStringLiteral("only root may open it")
+                                       : QStringLiteral("only its owner %1 (and root) may open it").arg(owner);
+    return QStringLiteral("permission denied on %1: %2 (owner %3, group %4, mode %5)")
+        .arg(device, who, owner, group, QString::number(st.st_mode & 07777, 8).rightJustified(4, u'0'));
 }
 
 } // namespace

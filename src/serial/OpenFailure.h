@@ -23,6 +23,7 @@ TOpenFailure OpenFailureFromErrno(int error);
 
 // One line for the user, for example
 //   "/dev/ttyUSB0 is in use by another program"
-//   "permission denied on /dev/ttyUSB0 (group dialout): add the user to that group"
+//   "permission denied on /dev/ttyUSB0 (group dialout): add the user to group dialout ..."
+//   "permission denied on /dev/ttyS0: only root may open it (owner root, group root, mode 0600)"
 // Empty for TOpenFailure::None.
 QString OpenFailureText(const TOpenError &error);

@@ -132,6 +132,8 @@ bool TQCCom32::Opened() const { return FDevice->isOpen(); }
 
 bool TQCCom32::DeviceLost() const { return FDevice->lost(); }
 
+bool TQCCom32::IsSerialLine() const { return FDevice->isSerialLine(); }
+
 int TQCCom32::Handle() const { return FDevice->handle(); }
 
 intptr_t TQCCom32::ArmReadyWait() { return FDevice->armReadyWait(); }

@@ -77,6 +77,9 @@ public:
     // The device went away while open (hang-up, I/O error). Set once, cleared
     // by Open and Close; reads and writes fail at once while it is set.
     bool DeviceLost() const;
+    // The open device is a serial line, not a file or another kind of
+    // device (/dev/null); false while closed.
+    bool IsSerialLine() const;
     // The file descriptor on POSIX (for poll and the CAN bridge); -1 while
     // closed and on Windows.
     int Handle() const;

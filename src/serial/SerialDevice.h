@@ -33,6 +33,9 @@ public:
     virtual intptr_t armReadyWait() = 0;
     // The device went away while open; set once, cleared by open and close.
     virtual bool lost() const = 0;
+    // The open device is a serial line (a terminal on POSIX, a device that
+    // has a DCB on Windows), not a file or another kind of device.
+    virtual bool isSerialLine() const = 0;
 
     // Bytes waiting in the input queue; 0 when closed or the query fails.
     // Notices a hang-up on the way.
@@ -52,6 +55,10 @@ public:
 
 // The layer for the platform this is built for.
 std::unique_ptr<SerialDevice> CreateSerialDevice();
+
+// `path` exists and is a file or folder rather than a device: opening it as
+// a port would be a mistake (a mistyped name), so it is refused unopened.
+bool IsFileOrFolder(const QString &path);
 
 // Tells an event loop that the device has input or went away: a socket
 // notifier on POSIX, an event notifier on Windows. Disabled when made; each

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -114,6 +115,7 @@ public:
     int handle() const override { return FFd; }
     intptr_t armReadyWait() override { return FFd; }
     bool lost() const override { return FLost; }
+    bool isSerialLine() const override { return FFd >= 0 && ::isatty(FFd); }
 
     int32_t bytesWaiting() override
     {
@@ -271,4 +273,10 @@ std::unique_ptr<SerialDevice> CreateSerialDevice()
 SerialReadyNotifier *CreateSerialReadyNotifier(SerialDevice &device, QObject *parent)
 {
     return new PosixReadyNotifier(device, parent);
+}
+
+bool IsFileOrFolder(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
 }

@@ -138,6 +138,13 @@ public:
     int handle() const override { return -1; }
     bool lost() const override { return FLost; }
 
+    bool isSerialLine() const override
+    {
+        DCB dcb {};
+        dcb.DCBlength = sizeof dcb;
+        return isOpen() && GetCommState(FPort, &dcb);
+    }
+
     intptr_t armReadyWait() override
     {
         if (!isOpen())
@@ -367,4 +374,12 @@ std::unique_ptr<SerialDevice> CreateSerialDevice()
 SerialReadyNotifier *CreateSerialReadyNotifier(SerialDevice &device, QObject *parent)
 {
     return new WindowsReadyNotifier(static_cast<WindowsSerialDevice &>(device), parent);
+}
+
+bool IsFileOrFolder(const QString &path)
+{
+    // Devices ("\\.\COM3") have no attributes to ask for.
+    if (path.startsWith(QLatin1String("\\.\")))
+        return false;
+    return GetFileAttributesW(reinterpret_cast<const wchar_t *>(path.utf16())) != INVALID_FILE_ATTRIBUTES;
 }

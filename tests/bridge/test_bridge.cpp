@@ -89,6 +89,8 @@ TEST(BridgeLines, LinesThatAreNoFrameOrCarryAWrongChecksumAreCountedNotForwarded
         {"t12", false, false},        {"t1239", false, false},       {"t1232AA", false, false},
         {"t12303A", false, false},    {"t1230", true, false},        {"t123000", true, true},
         {"t12303B", true, true},      {"x12303A", true, false},
+        // An extended identifier of more than 29 bits is no frame of the bus.
+        {"e200000001AB", false, false}, {"EFFFFFFFF0", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);

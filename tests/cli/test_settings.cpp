@@ -5,10 +5,16 @@
 #include "FormFixture.h"
 #include "ModuleSimulator.h"
 
+#include "ModuleAnswers.h"
+#include "SettingsKeys.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
 
 namespace {
 
@@ -78,8 +84,15 @@ TEST(CliSettings, ARateOutsideTheModelsListIsReadAsNoneAndNotWritten)
 
     CliModule module("default");
     module.Sim.SetProfile(profile);
-    const CliResult read = module.Run({"read", "--format", "json"});
+    // A plain read fails naming the group; --lenient prints it empty.
+    const CliResult strict = module.Run({"read", "--format", "json"});
+    EXPECT_EQ(strict.status, 4);
+    EXPECT_TRUE(strict.out.isEmpty()) << strict.out.constData();
+    EXPECT_TRUE(strict.err.contains("rs232 (the reply to #P0 holds a value the R-2416 does not take: rs232.baud)"))
+        << strict.err.constData();
+    const CliResult read = module.Run({"read", "--format", "json", "--lenient"});
     ASSERT_EQ(read.status, 0) << read.err.constData();
+    EXPECT_TRUE(read.err.contains("could not read rs232")) << read.err.constData();
     EXPECT_TRUE(QJsonDocument::fromJson(read.out).object()["rs232"].toObject()["baud"].isNull()) << read.out.constData();
     const CliResult write = module.Run({"write", "--from", "-"}, read.out);
     EXPECT_EQ(write.status, 1);
@@ -214,4 +227,164 @@ TEST(CliSettings, KeyValueFileAndChangesOfTheStandard)
     EXPECT_EQ(QJsonDocument::fromJson(result.out).object()["result"].toString(), "Setting OK!!!");
     EXPECT_EQ(module.Sim.Settings().canStandard, 1);
     EXPECT_EQ(module.Sim.Settings().acceptanceCode, 0x1ABCDEF0u);
+}
+
+TEST(CliSettings, AReadWhoseReplyWasRefusedFailsUnlessLenient)
+{
+    CliModule module("R-2481,2.0B,pair,refuse-rs232-read");
+    const CliResult read = module.Run({"read"});
+    EXPECT_EQ(read.status, 4);
+    EXPECT_TRUE(read.out.isEmpty()) << read.out.constData();
+    EXPECT_TRUE(read.err.contains("could not read the settings: rs232 (#P0 was refused: \"?\")")) << read.err.constData();
+    const CliResult lenient = module.Run({"read", "--lenient"});
+    EXPECT_EQ(lenient.status, 0) << lenient.err.constData();
+    EXPECT_TRUE(lenient.out.contains("rs232.baud=\n")) << lenient.out.constData();
+    EXPECT_TRUE(lenient.out.contains("can.baud=125K\n")) << lenient.out.constData();
+}
+
+TEST(CliSettings, AFileWithoutSettingsIsAUsageErrorAndSendsNothing)
+{
+    for (const QByteArray &input : {QByteArray(), QByteArray("{}"), QByteArray("\n# a comment only\n"),
+                                   QByteArray("{\"module\": {\"model\": \"R-2416\"}}")}) {
+        SCOPED_TRACE(input.constData());
+        CliModule module("default");
+        const CliResult r = module.Run({"write", "--from", "-"}, input);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.err.contains("holds no setting to write")) << r.err.constData();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+        EXPECT_TRUE(Lines(module.Sim).isEmpty()) << "not even the wake-up";
+    }
+}
+
+TEST(CliSettings, ReadOnlyKeysPassOnlyWithTheModulesValue)
+{
+    struct Case {
+        QStringList args;
+        int status;
+        const char *message; // on stderr; empty: nothing at all
+    };
+    const Case cases[] = {
+        {{"write", "module.model=R-2416", "module.firmware=3.00", "can.baud=250K"}, 0, ""},
+        {{"write", "timing.rate_kbps=125", "can.baud=250K"}, 0, ""},
+        {{"write", "module.model=R-2481", "can.baud=250K"}, 2,
+         "module.model cannot be written (it describes the module): \"R-2481\" given, \"R-2416\" here; nothing sent"},
+        {{"write", "timing.rate_kbps=250", "can.baud=250K"}, 2,
+         "timing.rate_kbps cannot be written (it follows from timing.clock_mode and timing.bt1 to bt3)"},
+        {{"write", "module.checksum=true", "can.baud=250K"}, 2, "module.checksum cannot be written"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        CliModule module("R-2416,userbaud");
+        const CliResult r = module.Run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err.constData();
+        if (*c.message)
+            EXPECT_TRUE(r.err.contains(c.message)) << r.err.constData();
+        else
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        EXPECT_EQ(WriteLines(module.Sim).isEmpty(), c.status != 0);
+    }
+}
+
+TEST(CliSettings, EveryOverriddenValueIsNamedAndStrictRefusesIt)
+{
+    const QStringList change = {"write", "can.pair_connection=false", "can.response_with_id=true"};
+    CliModule module("R-2481,2.0B,pair");
+    const CliResult strict = module.Run(QStringList(change) << "--strict");
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_TRUE(strict.err.contains("the settings rules changed can.response_with_id: asked true, written false"))
+        << strict.err.constData();
+    EXPECT_TRUE(strict.err.contains("--strict: the settings rules would write 1 value other than asked; nothing sent"))
+        << strict.err.constData();
+    EXPECT_TRUE(WriteLines(module.Sim).isEmpty());
+
+    const CliResult written = module.Run(change);
+    EXPECT_EQ(written.status, 0) << written.err.constData();
+    EXPECT_TRUE(written.err.contains("can.response_with_id: asked true, written false")) << written.err.constData();
+    EXPECT_EQ(module.Sim.Settings().pairFlag, '0');
+    EXPECT_EQ(module.Sim.Settings().respWithCanIdFlag, '0');
+    // Nothing overridden: --strict writes.
+    EXPECT_EQ(module.Run({"write", "can.baud=250K", "--strict"}).status, 0);
+}
+
+// A write whose module is signalled or pulled just before it answers
+// `line`: what was written and acknowledged is said.
+struct Interruption {
+    const char *before; // the settings line the module is about to answer
+    bool pull;          // the device goes away; else Ctrl+C (SIGINT)
+    int status;
+    const char *outcome;
+    const char *message;
+};
+
+TEST(CliSettings, AnInterruptedWriteSaysWhichGroupsWereWritten)
+{
+    const Interruption cases[] = {
+        {"$P0", false, 1, "rs232=acknowledged\ntiming=not sent\ncan=not sent\ninterrupted=stopped by INT\n",
+         "write interrupted (stopped by INT): rs232 acknowledged; timing not sent; can not sent"},
+        {"$PU", true, 5, "rs232=acknowledged\ntiming=not acknowledged\ncan=not sent\ninterrupted=the device ",
+         "write interrupted (the device "},
+    };
+    for (const Interruption &c : cases) {
+        SCOPED_TRACE(c.before);
+        CliModule module("R-2416,userbaud");
+        QProcess writer;
+        std::atomic<qint64> pid{0};
+        module.Sim.SetBeforeReply([&](const QByteArray &line) {
+            if (!line.startsWith(c.before))
+                return;
+            if (c.pull)
+                module.Sim.Vanish();
+            else
+                ::kill(pid_t(pid.load()), SIGINT);
+        });
+        StartCli(writer, module.Args({"write", "can.baud=250K", "rs232.parity=odd"}));
+        pid = writer.processId();
+        const CliResult r = FinishCli(writer);
+        EXPECT_EQ(r.status, c.status) << r.err.constData();
+        EXPECT_TRUE(r.out.startsWith(c.outcome)) << r.out.constData();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.constData();
+        if (!c.pull) {
+            EXPECT_EQ(WriteLines(module.Sim).size(), 1) << "nothing after the signal";
+            EXPECT_EQ(module.Sim.Settings().parity, 1) << "the first group was written";
+            EXPECT_EQ(module.Sim.Settings().canBaud, 10) << "the CAN group was not";
+        }
+    }
+    // The same in JSON.
+    CliModule module("R-2416,userbaud");
+    QProcess writer;
+    std::atomic<qint64> pid{0};
+    module.Sim.SetBeforeReply([&](const QByteArray &line) {
+        if (line.startsWith("$PU"))
+            ::kill(pid_t(pid.load()), SIGTERM);
+    });
+    StartCli(writer, module.Args({"write", "can.baud=250K", "--format", "json"}));
+    pid = writer.processId();
+    const CliResult r = FinishCli(writer);
+    EXPECT_EQ(r.status, 1) << r.err.constData();
+    const QJsonObject outcome = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(outcome["rs232"].toString(), "acknowledged");
+    EXPECT_EQ(outcome["timing"].toString(), "acknowledged");
+    EXPECT_EQ(outcome["can"].toString(), "not sent");
+    EXPECT_EQ(outcome["interrupted"].toString(), "stopped by TERM");
+    EXPECT_FALSE(outcome.contains("result"));
+}
+
+TEST(CliSettings, DryRunAsJsonAndTheKeysInHelp)
+{
+    CliModule module("R-2416,userbaud");
+    const CliResult r = module.Run({"write", "can.baud=250K", "--dry-run", "--format", "json"});
+    EXPECT_EQ(r.status, 0) << r.err.constData();
+    const QJsonObject lines = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(lines.keys(), (QStringList{"can", "rs232", "timing"})) << r.out.constData();
+    EXPECT_TRUE(lines["can"].toString().startsWith("$P12105")) << r.out.constData();
+    EXPECT_EQ(lines["timing"].toString(), "$PU090000000" + QString::fromLatin1(sim::ModuleSum("$PU090000000")));
+    EXPECT_TRUE(WriteLines(module.Sim).isEmpty());
+
+    const CliResult help = RunCli({"write", "--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const protocol::SettingKey &key : protocol::SettingKeys())
+        EXPECT_TRUE(help.out.contains(key.name.toLatin1())) << key.name.toStdString();
+    for (const char *allowed : {"none, odd, even", "1 to 8 hexadecimal digits", "none, cr, lf, cr_lf, lf_cr",
+                                "10K, 20K, 50K, 100K, 125K, 250K, 500K, 800K, 1000K, 83.3K, user-defined"})
+        EXPECT_TRUE(help.out.contains(allowed)) << allowed << help.out.constData();
 }

@@ -136,3 +136,11 @@ TEST(CanFrame, ReceivedLineEitherWay)
         }
     }
 }
+
+TEST(CanFrame, AnExtendedIdentifierOfMoreThan29BitsIsNoCanIdentifier)
+{
+    EXPECT_TRUE(HasCanIdentifier(Frame(true, false, 0x1FFFFFFF, 0)));
+    EXPECT_FALSE(HasCanIdentifier(Frame(true, false, 0x20000000, 0)));
+    EXPECT_FALSE(HasCanIdentifier(Frame(true, true, 0xFFFFFFFF, 0)));
+    EXPECT_TRUE(HasCanIdentifier(Frame(false, false, 0x7FF, 0)));
+}

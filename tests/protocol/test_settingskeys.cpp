@@ -208,3 +208,20 @@ TEST(WakeUp, RepliesAsTheConnectHandshakeReadsThem)
         EXPECT_EQ(ChecksummedWakeUpOutcome(c.reply), c.checksummed) << c.reply;
     }
 }
+
+TEST(SettingsKeys, ReadOnlyKeysCanBeKeptApart)
+{
+    NamedValues values, readOnly;
+    QString error;
+    ASSERT_TRUE(ParseAssignments({"can.baud=250K", "module.model= R-2416 ", "timing.rate_kbps=125.00"}, values,
+                                 &readOnly, error)) << error.toStdString();
+    EXPECT_EQ(values, (NamedValues{{"can.baud", "250K"}}));
+    EXPECT_EQ(readOnly, (NamedValues{{"module.model", "R-2416"}, {"timing.rate_kbps", "125.00"}}));
+
+    values.clear();
+    readOnly.clear();
+    ASSERT_TRUE(ParseSettingsJson(R"({"module": {"firmware": "3.00"}, "timing": {"rate_kbps": 125}})", values,
+                                  &readOnly, error)) << error.toStdString();
+    EXPECT_TRUE(values.isEmpty());
+    EXPECT_EQ(readOnly, (NamedValues{{"module.firmware", "3.00"}, {"timing.rate_kbps", "125"}}));
+}

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <functional>
 #include <ostream>
@@ -554,13 +555,19 @@ TEST_F(SettingsDialogTest, DeviceLineSaysWhenTheUserMayNotOpenTheDevice)
         ASSERT_EQ(::chmod(QFile::encodeName(device).constData(), 0), 0); // a copy the user locked himself out of
         groupName = QString::fromLocal8Bit(getgrgid(getegid())->gr_name);
     }
+    // A group that may read and write the device is named; else its owner alone may open it.
+    QString reason = QStringLiteral("permission denied on %1 (group %2): add the user to group %2 (then log in again)")
+                         .arg(device, groupName);
+    if (qEnvironmentVariable("VELTARO_TEST_LOCKED_DEVICE").isEmpty()) {
+        const QString user = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+        reason = QStringLiteral("permission denied on %1: only its owner %2 (and root) may open it "
+                                "(owner %2, group %3, mode 0000)").arg(device, user, groupName);
+    }
     ScopedEnv com1("VELTARO_COM1", device);
     Form->ComPort.SetPort(1);
     TSettingsForm dialog(Form.get());
 
-    EXPECT_EQ(dialog.DeviceLabel->toolTip(),
-              QStringLiteral("Opens %1\nYou may not open it: permission denied on %1 (group %2): "
-                             "add the user to group %2 (then log in again)").arg(device, groupName));
+    EXPECT_EQ(dialog.DeviceLabel->toolTip(), QStringLiteral("Opens %1\nYou may not open it: ").arg(device) + reason);
     EXPECT_EQ(PortMark(dialog, 1), "COM1 opens " + device + ", which you may not open");
     // Present but not for this user: marked, with the other icon.
     EXPECT_FALSE(dialog.PortComboBox->itemIcon(0).isNull());

@@ -5,6 +5,8 @@
 // and pass every test; written twice, it shows as a disagreement.
 #include "ModuleAnswers.h"
 
+#include <utility>
+
 namespace sim {
 
 namespace {
@@ -217,6 +219,8 @@ ModuleAnswer AnswerInConfiguration(Profile &p, const QByteArray &line)
         return Reply(p.refusePlainWakeUp ? Line("?A") : WakeUpReply(p, p.mode));
     if (line == "#A64")
         return Reply(WakeUpReply(p, p.mode));
+    if (p.refusedQueries.contains(line))
+        return Refusal("?", LineFault::None);
     if (line == "#PV")
         return Reply(SummedReply("!V" + p.firmware));
     if (line == "#PC")
@@ -257,6 +261,20 @@ ModuleAnswer AnswerInOperation(Profile &p, const QByteArray &line, const QByteAr
         return Reply(received);
     }
     return {};
+}
+
+// The reply to profile.lateReplyTo is held back; whatever is held goes out
+// in front of the next reply (or alone, if the next line has none).
+ModuleAnswer WithLateReply(Profile &profile, const QByteArray &line, ModuleAnswer answer)
+{
+    const QByteArray held = std::exchange(profile.heldReply, QByteArray());
+    if (!profile.lateReplyTo.isEmpty() && line == profile.lateReplyTo && answer.reply) {
+        profile.heldReply = *answer.reply;
+        answer.reply.reset();
+    }
+    if (!held.isEmpty())
+        answer.reply = held + answer.reply.value_or(QByteArray());
+    return answer;
 }
 
 } // namespace
@@ -303,9 +321,9 @@ ModuleAnswer AnswerLine(Profile &profile, const QByteArray &received)
         line.chop(1);
     while (line.startsWith('\n'))
         line.remove(0, 1);
-    if (profile.mode == 'R')
-        return AnswerInOperation(profile, line, received);
-    return AnswerInConfiguration(profile, line);
+    ModuleAnswer answer = profile.mode == 'R' ? AnswerInOperation(profile, line, received)
+                                              : AnswerInConfiguration(profile, line);
+    return WithLateReply(profile, line, answer);
 }
 
 } // namespace sim

@@ -58,6 +58,7 @@ struct ModuleSimulator::Impl {
     size_t receivedCount = 0;
     RejectedLines rejected;
     std::function<void(const ReceivedLine &, const QByteArray &)> observer;
+    std::function<void(const QByteArray &)> beforeReply;
 
     // The pseudo-terminal. Every write holds writeMu so that lines from the
     // different threads never interleave inside a line.
@@ -135,6 +136,7 @@ struct ModuleSimulator::Impl {
         ReceivedLine rec{Clock::now(), line};
         ModuleAnswer answer;
         std::function<void(const ReceivedLine &, const QByteArray &)> obs;
+        std::function<void(const QByteArray &)> before;
         {
             std::lock_guard lock(mu);
             answer = complete ? AnswerLine(profile, line) : ModuleAnswer{std::nullopt, LineFault::Overlong};
@@ -144,8 +146,11 @@ struct ModuleSimulator::Impl {
             ++receivedCount;
             Count(answer.fault);
             obs = observer;
+            before = complete ? beforeReply : nullptr;
         }
         linesCv.notify_all();
+        if (before)
+            before(line);
         if (answer.reply)
             WriteAll(*answer.reply, Clock::now() + std::chrono::seconds(1));
         if (obs)
@@ -442,6 +447,12 @@ void ModuleSimulator::SetLineObserver(std::function<void(const ReceivedLine &, c
 {
     std::lock_guard lock(d->mu);
     d->observer = std::move(observer);
+}
+
+void ModuleSimulator::SetBeforeReply(std::function<void(const QByteArray &)> hook)
+{
+    std::lock_guard lock(d->mu);
+    d->beforeReply = std::move(hook);
 }
 
 void ModuleSimulator::SendRaw(const QByteArray &bytes)

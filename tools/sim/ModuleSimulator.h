@@ -4,6 +4,7 @@
 // operation mode sends CAN lines. Runs on its own thread so that a program
 // on the same process (the tests) can talk to it through the slave device.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -32,6 +33,11 @@ struct Profile {
     bool refusePlainWakeUp = false;   // answer "#A" with "?" (then "#A64" works)
     bool silent = false;              // answer nothing at all
     bool refuseWrites = false;        // answer "$..." writes with "?"
+    QList<QByteArray> refusedQueries; // queries ("#P0") answered "?" (configuration mode)
+    // The reply to this query ("#PV") is held back and sent just before the
+    // reply to the next line: a reply later than the response time.
+    QByteArray lateReplyTo;
+    QByteArray heldReply;             // the held reply, until the next line
     ModuleSettings settings;
     // Operation mode: what to do with a line received from the program.
     enum class OnLine { Ignore, Acknowledge, Echo } onLine = OnLine::Ignore;
@@ -44,7 +50,8 @@ struct Profile {
 // (model R-2416XY); firmware fw1 (1.05), fw2 (2.10), fw3 (3.00), fw4 (4.10),
 // fw10 (10.0); config, operation; 2.0A, 2.0B; pair, nopair; preset (125K),
 // userbaud (code A, clock 0, registers 06 0E 2E = 125 kbit/s); refuse-plain-wakeup,
-// silent, refuse-writes; ignore, ack, echo. "default" or "" is the default.
+// silent, refuse-writes; refuse-rs232-read ("?" to "#P0"), late-version
+// (the reply to "#PV" comes with the next reply); ignore, ack, echo. "default" or "" is the default.
 // Unknown words set *ok to false (the rest still applies).
 Profile ProfileByName(const QString &name, bool *ok = nullptr);
 // The same words applied over `profile`; false when one was unknown.
@@ -141,6 +148,11 @@ public:
     // Called on the simulator's thread for each received line with the reply
     // sent to it (empty when none). Set before Start.
     void SetLineObserver(std::function<void(const ReceivedLine &, const QByteArray &reply)> observer);
+    // Called on the simulator's thread for each complete received line just
+    // before its reply goes out (also when there is none): a test can act
+    // at a known point of an exchange (signal the program, Vanish). Set
+    // before Start.
+    void SetBeforeReply(std::function<void(const QByteArray &line)> hook);
 
     // Closes the master end: the program sees the device go away.
     void Vanish();

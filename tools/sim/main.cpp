@@ -73,6 +73,9 @@ struct OptionSet {
     QCommandLineOption refusePlain{"refuse-plain-wakeup", "Refuse \"#A\"; answer only \"#A64\"."};
     QCommandLineOption silent{"silent", "Answer nothing at all."};
     QCommandLineOption refuseWrites{"refuse-writes", "Refuse every settings write."};
+    QCommandLineOption refuseQuery{"refuse-query", "Answer this query with \"?\" (e.g. \"#P0\"; repeatable).", "QUERY"};
+    QCommandLineOption lateReply{"late-reply", "Hold back the reply to this query (e.g. \"#PV\") and send it just before "
+                                               "the reply to the next line.", "QUERY"};
     QCommandLineOption standard{"can-standard", "CAN standard: 2.0A or 2.0B.", "STANDARD"};
     QCommandLineOption baud{"can-baud", "CAN baud code, one hexadecimal digit 0 to A (A: user-defined).", "CODE"};
     QCommandLineOption pair{"pair", "Pair connection: on or off.", "ON|OFF"};
@@ -88,7 +91,8 @@ struct OptionSet {
 
     void AddTo(QCommandLineParser &parser) const
     {
-        for (const auto &opt : {profile, mode, firmware, maker, model, refusePlain, silent, refuseWrites, standard,
+        for (const auto &opt : {profile, mode, firmware, maker, model, refusePlain, silent, refuseWrites, refuseQuery,
+                                lateReply, standard,
                                 baud, pair, onLine, traffic, flood, floodRate, vanish, link, port})
             parser.addOption(opt);
     }
@@ -134,6 +138,10 @@ sim::Profile ProfileFromOptions(const QCommandLineParser &parser, const OptionSe
     profile.refusePlainWakeUp |= parser.isSet(o.refusePlain);
     profile.silent |= parser.isSet(o.silent);
     profile.refuseWrites |= parser.isSet(o.refuseWrites);
+    for (const QString &query : parser.values(o.refuseQuery))
+        profile.refusedQueries.append(query.toLatin1());
+    if (parser.isSet(o.lateReply))
+        profile.lateReplyTo = parser.value(o.lateReply).toLatin1();
     if (parser.isSet(o.standard)) {
         const QString standard = parser.value(o.standard).toUpper();
         if (standard != "2.0A" && standard != "2.0B")
