@@ -1,0 +1,41 @@
+# Sourced by the Windows scripts and the tests under Wine: a private Wine
+# prefix ready for the Windows programs, and COM ports mapped to Linux
+# devices (the simulator's pseudo-terminals).
+#
+#   wine_prefix_init DIR   makes DIR a 64-bit Wine prefix (once; ~20 s) with
+#                          the fonts a Windows desktop has, exports
+#                          WINEPREFIX, and starts a persistent wineserver
+#   wine_map_com N DEVICE  COMN opens DEVICE from now on
+#   wine_stop              ends the prefix's wineserver (and its programs)
+#   "$WINE" PROGRAM.exe    runs a program
+#
+# Debian's wine64 has no "wine" on PATH; its loader is /usr/lib/wine/wine64.
+WINE=${WINE:-/usr/lib/wine/wine64}
+WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
+export WINEDEBUG=${WINEDEBUG:--all}
+# No desktop integration (menus, file associations) from a test prefix.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-winemenubuilder.exe=d}
+
+wine_prefix_init() {
+  export WINEPREFIX=$1
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$WINEPREFIX"
+    "$WINE" wineboot -i >/dev/null 2>&1
+    "$WINESERVER" -w
+    # Windows' dialog font (MS Shell Dlg is Tahoma). Without it Qt's line
+    # edits draw no text under Wine; Debian's fonts-wine has Wine's Tahoma,
+    # which a prefix does not pick up by itself.
+    cp /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
+  # A persistent server keeps the COM links below: Wine rewrites the
+  # prefix's dosdevices links from its own configuration when it starts.
+  "$WINESERVER" -p 2>/dev/null || true # already running: keep it
+}
+
+wine_map_com() {
+  ln -sfn "$2" "$WINEPREFIX/dosdevices/com$1"
+}
+
+wine_stop() {
+  "$WINESERVER" -k 2>/dev/null || true
+}
