@@ -98,6 +98,7 @@ int RunCommand(const Command &command, const QStringList &arguments)
     context.positional = parser.positionalArguments();
     context.isSet = [&parser](const QString &name) { return parser.isSet(name); };
     context.value = [&parser](const QString &name) { return parser.value(name); };
+    context.values = [&parser](const QString &name) { return parser.values(name); };
     if (command.positionalHelp.isEmpty() && !context.positional.isEmpty())
         throw CliError(kExitUsage, QStringLiteral("%1 takes no argument \"%2\"").arg(QString::fromLatin1(command.name), context.positional.first()));
     return command.run(context);

@@ -54,6 +54,7 @@ struct CommandContext {
     QStringList positional;                 // arguments after the command name
     std::function<bool(const QString &)> isSet;
     std::function<QString(const QString &)> value;
+    std::function<QStringList(const QString &)> values; // every value of a repeated option
 };
 
 struct Command {

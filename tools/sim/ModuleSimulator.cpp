@@ -146,6 +146,10 @@ struct ModuleSimulator::Impl {
             obs = observer;
         }
         linesCv.notify_all();
+        if (answer.vanish) {
+            VanishFromIo();
+            return;
+        }
         if (answer.reply)
             WriteAll(*answer.reply, Clock::now() + std::chrono::seconds(1));
         if (obs)
@@ -294,6 +298,13 @@ struct ModuleSimulator::Impl {
             return;
         trafficRunning = true;
         traffic = std::thread([this, job = std::move(job)] { TrafficLoop(job); });
+    }
+
+    // The module's own going away, on the I/O thread: as Vanish.
+    void VanishFromIo()
+    {
+        Shutdown();
+        vanished = true;
     }
 
     // Stops every thread and closes the pseudo-terminal.

@@ -32,6 +32,9 @@ struct Profile {
     bool refusePlainWakeUp = false;   // answer "#A" with "?" (then "#A64" works)
     bool silent = false;              // answer nothing at all
     bool refuseWrites = false;        // answer "$..." writes with "?"
+    bool unsavedWrites = false;       // acknowledge writes but keep the settings as they were
+    int vanishAtWrite = 0;            // the device goes away when this settings write arrives (0: never)
+    int writesReceived = 0;           // settings writes ("$...") received so far
     ModuleSettings settings;
     // Operation mode: what to do with a line received from the program.
     enum class OnLine { Ignore, Acknowledge, Echo } onLine = OnLine::Ignore;
@@ -44,7 +47,9 @@ struct Profile {
 // (model R-2416XY); firmware fw1 (1.05), fw2 (2.10), fw3 (3.00), fw4 (4.10),
 // fw10 (10.0); config, operation; 2.0A, 2.0B; pair, nopair; preset (125K),
 // userbaud (code A, clock 0, registers 06 0E 2E = 125 kbit/s); refuse-plain-wakeup,
-// silent, refuse-writes; ignore, ack, echo. "default" or "" is the default.
+// silent, refuse-writes, unsaved-writes (acknowledged, not kept),
+// vanish-at-write2 (the device goes away, unanswered, when the second settings
+// write arrives); ignore, ack, echo. "default" or "" is the default.
 // Unknown words set *ok to false (the rest still applies).
 Profile ProfileByName(const QString &name, bool *ok = nullptr);
 // The same words applied over `profile`; false when one was unknown.

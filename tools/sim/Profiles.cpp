@@ -84,6 +84,8 @@ const std::vector<std::pair<QString, Change>> &Words()
         {"refuse-plain-wakeup", [](Profile &p) { p.refusePlainWakeUp = true; }},
         {"silent", [](Profile &p) { p.silent = true; }},
         {"refuse-writes", [](Profile &p) { p.refuseWrites = true; }},
+        {"unsaved-writes", [](Profile &p) { p.unsavedWrites = true; }},
+        {"vanish-at-write2", [](Profile &p) { p.vanishAtWrite = 2; }},
         {"ignore", [](Profile &p) { p.onLine = Profile::OnLine::Ignore; }},
         {"ack", [](Profile &p) { p.onLine = Profile::OnLine::Acknowledge; }},
         {"echo", [](Profile &p) { p.onLine = Profile::OnLine::Echo; }},

@@ -73,6 +73,9 @@ struct OptionSet {
     QCommandLineOption refusePlain{"refuse-plain-wakeup", "Refuse \"#A\"; answer only \"#A64\"."};
     QCommandLineOption silent{"silent", "Answer nothing at all."};
     QCommandLineOption refuseWrites{"refuse-writes", "Refuse every settings write."};
+    QCommandLineOption unsavedWrites{"unsaved-writes", "Acknowledge settings writes but keep the settings as they were."};
+    QCommandLineOption vanishAtWrite{"vanish-at-write", "Close the device, unanswered, when the Nth settings write arrives.",
+                                     "N"};
     QCommandLineOption standard{"can-standard", "CAN standard: 2.0A or 2.0B.", "STANDARD"};
     QCommandLineOption baud{"can-baud", "CAN baud code, one hexadecimal digit 0 to A (A: user-defined).", "CODE"};
     QCommandLineOption pair{"pair", "Pair connection: on or off.", "ON|OFF"};
@@ -88,8 +91,8 @@ struct OptionSet {
 
     void AddTo(QCommandLineParser &parser) const
     {
-        for (const auto &opt : {profile, mode, firmware, maker, model, refusePlain, silent, refuseWrites, standard,
-                                baud, pair, onLine, traffic, flood, floodRate, vanish, link, port})
+        for (const auto &opt : {profile, mode, firmware, maker, model, refusePlain, silent, refuseWrites, unsavedWrites,
+                                vanishAtWrite, standard, baud, pair, onLine, traffic, flood, floodRate, vanish, link, port})
             parser.addOption(opt);
     }
 };
@@ -134,6 +137,13 @@ sim::Profile ProfileFromOptions(const QCommandLineParser &parser, const OptionSe
     profile.refusePlainWakeUp |= parser.isSet(o.refusePlain);
     profile.silent |= parser.isSet(o.silent);
     profile.refuseWrites |= parser.isSet(o.refuseWrites);
+    profile.unsavedWrites |= parser.isSet(o.unsavedWrites);
+    if (parser.isSet(o.vanishAtWrite)) {
+        bool ok = false;
+        profile.vanishAtWrite = parser.value(o.vanishAtWrite).toInt(&ok);
+        if (!ok || profile.vanishAtWrite < 1)
+            Fail("--vanish-at-write takes a write's number from 1");
+    }
     if (parser.isSet(o.standard)) {
         const QString standard = parser.value(o.standard).toUpper();
         if (standard != "2.0A" && standard != "2.0B")
