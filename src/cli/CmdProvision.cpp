@@ -134,14 +134,19 @@ public:
     // The poll timeout: none while the folder is watched.
     int RetryMs() const { return FDirWatch >= 0 ? -1 : 1000; }
 
-    // Takes the pending events and watches again what went away.
-    void Drain()
+    // Takes the pending events and watches again what went away. Returns
+    // the names removed from the folder: a unit pulled and plugged in again
+    // between two looks is still seen to have gone.
+    QStringList Drain()
     {
+        QStringList gone;
         alignas(inotify_event) char buffer[4096];
         ssize_t n;
         while ((n = ::read(FFd, buffer, sizeof buffer)) > 0) {
             for (ssize_t at = 0; at < n;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->wd == FDirWatch && event->len > 0 && (event->mask & (IN_DELETE | IN_MOVED_FROM)))
+                    gone << QFile::decodeName(event->name);
                 if (event->mask & IN_IGNORED) {
                     if (event->wd == FDirWatch)
                         FDirWatch = -1;
@@ -152,6 +157,7 @@ public:
             }
         }
         Arm();
+        return gone;
     }
 
     void Arm()
@@ -252,15 +258,7 @@ public:
     }
 
     // The by-id names matching any --match now.
-    QStringList MatchingNow() const
-    {
-        QStringList names;
-        for (const QString &name : QDir(FDir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
-            for (const QString &glob : FGlobs)
-                if (GlobMatches(glob, name) && !names.contains(name))
-                    names << name;
-        return names;
-    }
+    QStringList MatchingNow() const { return MatchingNames(FDir, FGlobs); }
 
     // The --port units: keyed by the device each opens.
     QList<Unit> PortUnits() const
@@ -343,6 +341,7 @@ struct Events {
     bool stop = false;          // SIGINT or SIGTERM
     bool folderChanged = false; // the by-id folder changed (or is to be looked at again)
     QStringList finished;       // the keys of the units that finished
+    QStringList gone;           // names removed from the folder
 };
 
 // Waits for finished units (passing them to `sink`), signals and changes of
@@ -359,7 +358,7 @@ Events WaitForEvents(UnitRunner &runner, SignalEvents &stopSignals, ResultSink &
     }
     events.folderChanged = watch && ((fds[2].revents & POLLIN) || watch->RetryMs() >= 0);
     if (events.folderChanged)
-        watch->Drain();
+        events.gone = watch->Drain();
     const int signal = stopSignals.Take();
     if (signal != 0) {
         WriteMessage(QStringLiteral("SIG%1: no new unit starts; units being written are finished")
@@ -411,7 +410,9 @@ int RunWatch(const UnitSet &units, UnitRunner &runner, SignalEvents &stopSignals
         else
             runner.Start(unit);
     };
-    const auto rescan = [&] {
+    const auto rescan = [&](const QStringList &gone) {
+        for (const QString &name : gone)
+            present.erase(name);
         const QStringList now = units.MatchingNow();
         for (auto it = present.begin(); it != present.end();)
             it = now.contains(*it) ? std::next(it) : present.erase(it);
@@ -419,7 +420,7 @@ int RunWatch(const UnitSet &units, UnitRunner &runner, SignalEvents &stopSignals
             if (present.insert(name).second)
                 start(name);
     };
-    rescan();
+    rescan({});
     WriteMessage(QStringLiteral("%1: watching %2 for %3; Ctrl+C ends").arg(command, units.Dir(), units.Globs().join(", ")));
     for (Events events; !events.stop;) {
         events = WaitForEvents(runner, stopSignals, sink, &watch);
@@ -427,7 +428,7 @@ int RunWatch(const UnitSet &units, UnitRunner &runner, SignalEvents &stopSignals
             if (replugged.erase(key) && present.count(key) && !events.stop)
                 runner.Start(units.ByIdUnit(key));
         if (events.folderChanged && !events.stop)
-            rescan();
+            rescan(events.gone);
     }
     FinishRunning(runner, stopSignals, sink);
     return sink.Finish(command);

@@ -106,7 +106,11 @@ private:
             FReport.result = UnitResult::Passed;
             return;
         }
-        if (differences.isEmpty() && !FJob.force) {
+        if (!FJob.force && !AnySetting(differences)) {
+            // What differs (a key no write sets) no write could mend.
+            if (!differences.isEmpty())
+                Fail(UnitFailure::Differs, QStringLiteral("settings differ: ") + DifferencesText(differences) +
+                                               QStringLiteral("; nothing written"), differences);
             FReport.result = UnitResult::AlreadyConfigured;
             return;
         }
@@ -198,6 +202,15 @@ private:
         FReport.model = identity.model;
         FReport.firmware = identity.firmware;
         FReport.maker = identity.maker;
+    }
+
+    bool AnySetting(const QList<protocol::KeyDifference> &differences) const
+    {
+        for (const protocol::KeyDifference &difference : differences)
+            for (const auto &setting : FJob.recipe.settings)
+                if (setting.first == difference.key)
+                    return true;
+        return false;
     }
 
     QList<protocol::KeyDifference> Compare(const ModuleReading &reading) const

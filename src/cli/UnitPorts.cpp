@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace cli {
 
 QString AdapterSerialFromByIdName(const QString &name)
@@ -33,11 +35,11 @@ QStringList NamesIn(const QString &dir)
 
 } // namespace
 
-QStringList MatchingNames(const QString &dir, const QString &glob)
+QStringList MatchingNames(const QString &dir, const QStringList &globs)
 {
     QStringList names;
     for (const QString &name : NamesIn(dir))
-        if (GlobMatches(glob, name))
+        if (std::any_of(globs.begin(), globs.end(), [&name](const QString &glob) { return GlobMatches(glob, name); }))
             names << name;
     return names;
 }

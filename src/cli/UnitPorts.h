@@ -18,9 +18,9 @@ QString AdapterSerialFromByIdName(const QString &name);
 // `name` matches the shell pattern `glob` (*, ?, [...]).
 bool GlobMatches(const QString &glob, const QString &name);
 
-// The names in `dir` that match `glob`, sorted; empty when the folder is
-// absent or unreadable.
-QStringList MatchingNames(const QString &dir, const QString &glob);
+// The names in `dir` that match any of `globs`, sorted; empty when the
+// folder is absent or unreadable.
+QStringList MatchingNames(const QString &dir, const QStringList &globs);
 
 // The name in `dir` whose link leads to the device `path` leads to, empty
 // when none does.
