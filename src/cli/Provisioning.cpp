@@ -64,6 +64,32 @@ protocol::NamedValues ModuleChecks(const protocol::NamedValues &checks)
     return identity;
 }
 
+// A module's texts may hold any byte: control characters are shown as
+// \xHH, so that each unit stays one line and every report stays readable
+// (XML takes no control characters at all).
+QString Printable(const QString &text)
+{
+    QString out;
+    for (QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || code == 0x7F || code == 0xFFFE || code == 0xFFFF)
+            out += QStringLiteral("\\x") + QString::number(code, 16).toUpper().rightJustified(2, u'0');
+        else
+            out += c;
+    }
+    return out;
+}
+
+void MakePrintable(UnitReport &report)
+{
+    for (QString *text : {&report.model, &report.firmware, &report.maker, &report.reason})
+        *text = Printable(*text);
+    for (protocol::KeyDifference &difference : report.differences) {
+        difference.wanted = Printable(difference.wanted);
+        difference.read = Printable(difference.read);
+    }
+}
+
 QString DifferencesText(const QList<protocol::KeyDifference> &differences)
 {
     QStringList parts;
@@ -337,6 +363,7 @@ UnitReport RunUnit(const UnitJob &job, const QString &port, const QString &adapt
         report.failure = UnitFailure::NoDevice;
         report.reason = error.Message();
     }
+    MakePrintable(report);
     report.finished = QDateTime::currentDateTime();
     report.seconds = double(clock.nsecsElapsed()) / 1e9;
     return report;

@@ -260,6 +260,25 @@ TEST(CliProvision, EachReasonOfOneUnit)
     }
 }
 
+TEST(CliProvision, AModulesControlCharactersStayVisibleAndTheReportsReadable)
+{
+    Station station;
+    sim::Profile profile = ProfileOf("default");
+    profile.maker = "Ve\x01\x1Bora"; // seven characters, as the module sends them
+    sim::ModuleSimulator &module = station.Add("ODD", profile);
+    station.Plug("ODD");
+    const QString xml = station.File("odd.xml");
+    const CliResult run = RunCli({"provision", station.WriteRecipe(kRecipe), "--match", "*", "--by-id-dir", station.ByIdDir(),
+                                  "--report", xml});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.startsWith(QDir(station.ByIdDir()).filePath(ByIdName("ODD")).toUtf8() +
+                                   " (adapter ODD): FAILED (expectation-not-met): maker Ve\\x01\\x1Bora is not Veskora; "
+                                   "nothing written\n"))
+        << run.out.constData();
+    EXPECT_EQ(ReadReports({xml})["cases"].toObject()["ODD"].toObject()["type"].toString(), "expectation-not-met");
+    EXPECT_EQ(WritesReceived(module), 0);
+}
+
 TEST(CliProvision, PortsThatAreNoUnit)
 {
     Station station;
