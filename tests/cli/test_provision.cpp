@@ -279,6 +279,23 @@ TEST(CliProvision, AModulesControlCharactersStayVisibleAndTheReportsReadable)
     EXPECT_EQ(WritesReceived(module), 0);
 }
 
+TEST(CliProvision, CtrlCLeavesAUnitNotYetWrittenUnwritten)
+{
+    Station station;
+    sim::Profile slow = ProfileOf("default");
+    slow.replyDelayMs = 100; // the read takes a second
+    sim::ModuleSimulator &module = station.Add("SLOW", slow);
+    QProcess process;
+    StartCli(process, {"provision", station.WriteRecipe(kRecipe), "--port", module.DevicePath()});
+    ASSERT_TRUE(module.WaitForLines(1, std::chrono::seconds(10)));
+    ::kill(pid_t(process.processId()), SIGINT);
+    const CliResult run = FinishCli(process);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.contains(": FAILED (interrupted): interrupted by a signal; nothing written\n")) << run.out.constData();
+    EXPECT_TRUE(run.err.contains("SIGINT: no new unit starts")) << run.err.constData();
+    EXPECT_EQ(WritesReceived(module), 0);
+}
+
 TEST(CliProvision, PortsThatAreNoUnit)
 {
     Station station;

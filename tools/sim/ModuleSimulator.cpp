@@ -135,9 +135,11 @@ struct ModuleSimulator::Impl {
         ReceivedLine rec{Clock::now(), line};
         ModuleAnswer answer;
         std::function<void(const ReceivedLine &, const QByteArray &)> obs;
+        int delayMs = 0;
         {
             std::lock_guard lock(mu);
             answer = complete ? AnswerLine(profile, line) : ModuleAnswer{std::nullopt, LineFault::Overlong};
+            delayMs = profile.replyDelayMs;
             rec.fault = answer.fault;
             if (received.size() < MaxLoggedLines)
                 received.push_back(rec);
@@ -149,6 +151,11 @@ struct ModuleSimulator::Impl {
         if (answer.vanish) {
             VanishFromIo();
             return;
+        }
+        if (answer.reply && delayMs > 0) {
+            // The module's own processing time, on this module's thread only.
+            std::unique_lock lock(sendMu);
+            sendCv.wait_for(lock, std::chrono::milliseconds(delayMs), [&] { return closing.load(); });
         }
         if (answer.reply)
             WriteAll(*answer.reply, Clock::now() + std::chrono::seconds(1));

@@ -35,6 +35,7 @@ struct Profile {
     bool unsavedWrites = false;       // acknowledge writes but keep the settings as they were
     int vanishAtWrite = 0;            // the device goes away when this settings write arrives (0: never)
     int writesReceived = 0;           // settings writes ("$...") received so far
+    int replyDelayMs = 0;             // time the module takes before each reply (0: at once)
     ModuleSettings settings;
     // Operation mode: what to do with a line received from the program.
     enum class OnLine { Ignore, Acknowledge, Echo } onLine = OnLine::Ignore;

@@ -74,6 +74,7 @@ struct OptionSet {
     QCommandLineOption silent{"silent", "Answer nothing at all."};
     QCommandLineOption refuseWrites{"refuse-writes", "Refuse every settings write."};
     QCommandLineOption unsavedWrites{"unsaved-writes", "Acknowledge settings writes but keep the settings as they were."};
+    QCommandLineOption replyDelay{"reply-delay", "Take this many milliseconds before each reply.", "MS"};
     QCommandLineOption vanishAtWrite{"vanish-at-write", "Close the device, unanswered, when the Nth settings write arrives.",
                                      "N"};
     QCommandLineOption standard{"can-standard", "CAN standard: 2.0A or 2.0B.", "STANDARD"};
@@ -92,7 +93,7 @@ struct OptionSet {
     void AddTo(QCommandLineParser &parser) const
     {
         for (const auto &opt : {profile, mode, firmware, maker, model, refusePlain, silent, refuseWrites, unsavedWrites,
-                                vanishAtWrite, standard, baud, pair, onLine, traffic, flood, floodRate, vanish, link, port})
+                                vanishAtWrite, replyDelay, standard, baud, pair, onLine, traffic, flood, floodRate, vanish, link, port})
             parser.addOption(opt);
     }
 };
@@ -138,6 +139,8 @@ sim::Profile ProfileFromOptions(const QCommandLineParser &parser, const OptionSe
     profile.silent |= parser.isSet(o.silent);
     profile.refuseWrites |= parser.isSet(o.refuseWrites);
     profile.unsavedWrites |= parser.isSet(o.unsavedWrites);
+    if (parser.isSet(o.replyDelay))
+        profile.replyDelayMs = int(NonNegative(parser, o.replyDelay, "--reply-delay takes a number of milliseconds"));
     if (parser.isSet(o.vanishAtWrite)) {
         bool ok = false;
         profile.vanishAtWrite = parser.value(o.vanishAtWrite).toInt(&ok);
