@@ -182,8 +182,11 @@ private:
             // The open's message looks up the device's group (getgrgid: one caller at a time).
             static std::mutex openMutex;
             std::lock_guard lock(openMutex);
-            if (!link.Port().Open())
+            try {
+                link.Open();
+            } catch (const CliError &) {
                 FailOpen(link.Port().LastOpenError());
+            }
         }
         if (!::isatty(link.Port().Handle()))
             Fail(UnitFailure::NotASerialPort, QStringLiteral("%1 is not a serial port").arg(device));

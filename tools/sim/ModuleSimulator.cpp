@@ -307,11 +307,12 @@ struct ModuleSimulator::Impl {
         traffic = std::thread([this, job = std::move(job)] { TrafficLoop(job); });
     }
 
-    // The module's own going away, on the I/O thread: as Vanish.
+    // The module's own going away, on the I/O thread: as Vanish, marked
+    // first, so that whoever sees the device close also sees it vanished.
     void VanishFromIo()
     {
-        Shutdown();
         vanished = true;
+        Shutdown();
     }
 
     // Stops every thread and closes the pseudo-terminal.
