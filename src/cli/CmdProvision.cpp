@@ -237,7 +237,7 @@ QString DeviceKey(const QString &path)
 class UnitSet {
 public:
     UnitSet(const CommandContext &context, const GlobalOptions &options)
-        : FDir(context.value("by-id-dir")), FGlobs(context.values("match"))
+        : FDir(QDir::cleanPath(context.value("by-id-dir"))), FGlobs(context.values("match"))
     {
         if (context.isSet("port"))
             for (const QString &port : context.values("port")) {
@@ -470,16 +470,16 @@ const QStringList kRecipeHelp = {"recipe",
 Command ProvisionCommand()
 {
     return {"provision",
-            "Write a recipe to units (configuration mode) and prove it by reading back: many at once, one result "
-            "each; exit 0 when all passed, 1 when any failed.",
+            "Write a recipe to units (configuration mode) and prove it by reading back: many at once (--port "
+            "repeated, --match), one result each; exit 0 when all passed, 1 when any failed.",
             [] { return UnitOptions(true); }, kRecipeHelp, [](CommandContext &context) { return RunUnits(context, true); }};
 }
 
 Command VerifyCommand()
 {
     return {"verify",
-            "Compare units with a recipe, writing nothing: many at once, one result each; exit 0 when all match, "
-            "1 when any differs or fails.",
+            "Compare units with a recipe, writing nothing: many at once (--port repeated, --match), one result "
+            "each; exit 0 when all match, 1 when any differs or fails.",
             [] { return UnitOptions(false); }, kRecipeHelp, [](CommandContext &context) { return RunUnits(context, false); }};
 }
 

@@ -499,3 +499,17 @@ TEST(CliProvision, StationModeEndsOnCtrlCWithNoUnit)
     EXPECT_EQ(end.status, 0) << end.err.constData();
     EXPECT_EQ(end.out, "verify: 0 units: 0 passed (0 already configured), 0 failed\n");
 }
+
+TEST(CliProvision, HelpNamesTheOptions)
+{
+    const CliResult top = RunCli({"--help"});
+    EXPECT_TRUE(top.out.contains("\n  provision ") && top.out.contains("\n  verify ")) << top.out.constData();
+    const CliResult provision = RunCli({"provision", "--help"});
+    EXPECT_EQ(provision.status, 0);
+    EXPECT_TRUE(provision.out.startsWith("Usage: veltaro-cli provision [options] RECIPE")) << provision.out.constData();
+    for (const char *option : {"--port", "--match", "--by-id-dir", "--watch", "--report", "--force", "expect.firmware_min"})
+        EXPECT_TRUE(provision.out.contains(option)) << option;
+    const CliResult verify = RunCli({"verify", "--help"});
+    EXPECT_TRUE(verify.out.contains("--watch"));
+    EXPECT_FALSE(verify.out.contains("--force"));
+}
