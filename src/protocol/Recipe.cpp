@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -189,14 +188,16 @@ bool IsEmpty(const Recipe &recipe)
 // fraction's digits; nothing for anything else.
 std::optional<QPair<QString, QString>> VersionParts(const QString &text)
 {
-    static const QRegularExpression version(QStringLiteral("^([0-9]+)(?:\\.([0-9]+))?$"));
-    const QRegularExpressionMatch match = version.match(text.trimmed());
-    if (!match.hasMatch())
+    const QStringList parts = text.trimmed().split(u'.');
+    const auto digits = [](const QString &part) {
+        return !part.isEmpty() && std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (parts.size() > 2 || !std::all_of(parts.begin(), parts.end(), digits))
         return std::nullopt;
-    QString whole = match.captured(1);
+    QString whole = parts.first();
     while (whole.size() > 1 && whole.startsWith(u'0'))
         whole.remove(0, 1);
-    return QPair<QString, QString>(whole, match.captured(2));
+    return QPair<QString, QString>(whole, parts.value(1));
 }
 
 int Sign(int value) { return (value > 0) - (value < 0); }
