@@ -367,7 +367,8 @@ UnitReport RunUnit(const UnitJob &job, const QString &port, const QString &adapt
         report.reason = error.Message();
     }
     MakePrintable(report);
-    report.finished = QDateTime::currentDateTime();
+    // In UTC: the local time zone is looked up by the reports, on one thread.
+    report.finished = QDateTime::currentDateTimeUtc();
     report.seconds = double(clock.nsecsElapsed()) / 1e9;
     return report;
 }

@@ -49,7 +49,7 @@ struct UnitReport {
     QString reason;                             // one line; empty when passed
     QList<protocol::KeyDifference> differences; // Differs: each key, wanted and read
     QStringList groupsWritten;                  // groups acknowledged before the end
-    QDateTime finished;
+    QDateTime finished; // in UTC
     double seconds = 0; // from start to result
 };
 

@@ -11,9 +11,11 @@ namespace cli {
 
 namespace {
 
+// Local time with its offset from UTC: "2026-12-12T21:05:56.385+01:00".
 QString TimeText(const QDateTime &time)
 {
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+    const QDateTime local = time.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
 QString SecondsText(double seconds) { return QString::number(seconds, 'f', 3); }

@@ -75,7 +75,10 @@ TEST(UnitReports, OneLineOneRowOneObjectPerUnit)
     const UnitReport report = Differs();
     EXPECT_EQ(UnitLine(report), "/dev/serial/by-id/usb-X_Y_S1-if00 (adapter S1): FAILED (differs): read-back differs: "
                                 "can.baud: wanted 250K, read 125K");
-    EXPECT_EQ(CsvRow(report), "2027-01-15T08:00:00.000Z,/dev/serial/by-id/usb-X_Y_S1-if00,S1,R-2416,3.00,failed,"
+    const QByteArray row = CsvRow(report);
+    const qsizetype comma = row.indexOf(',');
+    EXPECT_EQ(QDateTime::fromString(QString::fromUtf8(row.left(comma)), Qt::ISODateWithMs), report.finished) << row.constData();
+    EXPECT_EQ(row.mid(comma), ",/dev/serial/by-id/usb-X_Y_S1-if00,S1,R-2416,3.00,failed,"
                               "\"read-back differs: can.baud: wanted 250K, read 125K\","
                               "\"can.baud: wanted 250K, read 125K; can.tx_can_id: wanted 1, not on this unit\"\r\n");
     const QJsonObject json = UnitJson(report);
