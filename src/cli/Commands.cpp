@@ -15,6 +15,8 @@ const QList<Command> &Commands()
         SendCommand(),
         MonitorCommand(),
         BridgeCommand(),
+        ProvisionCommand(),
+        VerifyCommand(),
     };
     return commands;
 }

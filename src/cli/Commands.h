@@ -12,5 +12,7 @@ Command DefaultsCommand();
 Command SendCommand();
 Command MonitorCommand();
 Command BridgeCommand();
+Command ProvisionCommand();
+Command VerifyCommand();
 
 } // namespace cli

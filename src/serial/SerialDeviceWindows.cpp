@@ -379,7 +379,7 @@ SerialReadyNotifier *CreateSerialReadyNotifier(SerialDevice &device, QObject *pa
 bool IsFileOrFolder(const QString &path)
 {
     // Devices ("\\.\COM3") have no attributes to ask for.
-    if (path.startsWith(QLatin1String("\\.\")))
+    if (path.startsWith(QLatin1String("\\\\.\\")))
         return false;
     return GetFileAttributesW(reinterpret_cast<const wchar_t *>(path.utf16())) != INVALID_FILE_ATTRIBUTES;
 }

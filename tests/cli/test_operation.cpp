@@ -806,7 +806,7 @@ TEST(CliHelp, BashCompletionKnowsTheCommandsOptionsAndKeys)
     EXPECT_EQ(Complete({"veltaro-cli", "read", "--format", ""}), "text json");
     EXPECT_EQ(Complete({"veltaro-cli", "write", "--from", ""}), "FILES");
     // Every option a command's --help lists, and every key write takes.
-    for (const char *command : {"read", "write", "defaults", "send", "monitor"}) {
+    for (const char *command : {"read", "write", "defaults", "send", "monitor", "provision", "verify"}) {
         const QByteArray completed = Complete({"veltaro-cli", command, "--"});
         const CliResult help = RunCli({command, "--help"});
         QRegularExpressionMatchIterator it = QRegularExpression(R"(--([a-z-]+))").globalMatch(QString::fromUtf8(help.out));

@@ -131,4 +131,27 @@ TEST(SettingsWrite, MalformedOrUnwelcomeWritesAreRefusedAndChangeNothing)
     }
 }
 
+TEST(SettingsWrite, UnsavedWritesAreAcknowledgedButNotKept)
+{
+    sim::ModuleSimulator module(sim::ProfileByName("unsaved-writes"));
+    ASSERT_TRUE(module.Start());
+    SlavePort port(module.DevicePath());
+    const QByteArray before = port.Ask("#P0");
+    EXPECT_EQ(port.AskChecked("$P0090C21011"), "!P0\r");
+    EXPECT_EQ(port.Ask("#P0"), before);
+}
+
+TEST(SettingsWrite, AModuleThatGoesAwayAtTheSecondWriteAcknowledgesTheFirstOnly)
+{
+    sim::ModuleSimulator module(sim::ProfileByName("vanish-at-write2"));
+    ASSERT_TRUE(module.Start());
+    SlavePort port(module.DevicePath());
+    EXPECT_EQ(port.AskChecked("$P0090C21011"), "!P0\r");
+    ASSERT_TRUE(port.Write(protocol::WithChecksumLine("$PU090000000")));
+    // The device closes without an answer: the program's end reads a hang-up.
+    EXPECT_TRUE(port.ReadLine(std::chrono::seconds(2)).isEmpty());
+    EXPECT_TRUE(module.Vanished());
+    EXPECT_EQ(module.Settings().rs232Baud, 12);
+}
+
 } // namespace

@@ -211,6 +211,28 @@ ModuleAnswer WriteCan(Profile &p, const QByteArray &line)
     return Reply(Line("!P1"));
 }
 
+ModuleAnswer WriteGroup(Profile &p, const QByteArray &line)
+{
+    if (line.startsWith("$P0"))
+        return WriteRs232(p, line);
+    if (line.startsWith("$PU"))
+        return WriteTiming(p, line);
+    return WriteCan(p, line);
+}
+
+// A settings write, counted; the profile may make the module go away at it
+// or forget what it acknowledged.
+ModuleAnswer AnswerWrite(Profile &p, const QByteArray &line)
+{
+    if (++p.writesReceived == p.vanishAtWrite)
+        return {std::nullopt, LineFault::None, true};
+    const ModuleSettings before = p.settings;
+    ModuleAnswer answer = WriteGroup(p, line);
+    if (p.unsavedWrites)
+        p.settings = before;
+    return answer;
+}
+
 ModuleAnswer AnswerInConfiguration(Profile &p, const QByteArray &line)
 {
     if (line.isEmpty())
@@ -235,12 +257,8 @@ ModuleAnswer AnswerInConfiguration(Profile &p, const QByteArray &line)
         return Reply(CanGroupReply(p));
     if (line == "#PU")
         return Reply(FirmwareHasTimingGroup(p.firmware) ? TimingGroupReply(p) : Line("?U"));
-    if (line.startsWith("$P0"))
-        return WriteRs232(p, line);
-    if (line.startsWith("$PU"))
-        return WriteTiming(p, line);
-    if (line.startsWith("$P1"))
-        return WriteCan(p, line);
+    if (line.startsWith("$P0") || line.startsWith("$PU") || line.startsWith("$P1"))
+        return AnswerWrite(p, line);
     return Refusal("?", LineFault::Unknown);
 }
 

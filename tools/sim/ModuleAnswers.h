@@ -26,6 +26,7 @@ bool FirmwareHasPairFields(const QByteArray &firmware);
 struct ModuleAnswer {
     std::optional<QByteArray> reply; // with its CR; nothing when the module stays silent
     LineFault fault = LineFault::None;
+    bool vanish = false; // the module goes away instead of answering
 };
 
 // The reply to `line` (received with its CR) and whether the module could
@@ -42,6 +43,9 @@ struct ModuleAnswer {
 // line led by a lower-case letter or anything else and "Z" for one led by
 // "T" or "E", or the line itself echoed with its CR.
 // A refused plain wake-up is "?A"; a silent profile answers nothing.
+// Settings writes are counted; the profile's vanishAtWrite-th one makes the
+// module go away unanswered, and unsavedWrites acknowledges writes as usual
+// but keeps the settings as they were.
 // Faults: a line no command of the present mode starts is Unknown (answered
 // "?" in configuration mode, nothing in operation mode); a write with a wrong
 // checksum is BadChecksum, one of the wrong length or with a wrong character

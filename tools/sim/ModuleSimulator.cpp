@@ -137,9 +137,11 @@ struct ModuleSimulator::Impl {
         ModuleAnswer answer;
         std::function<void(const ReceivedLine &, const QByteArray &)> obs;
         std::function<void(const QByteArray &)> before;
+        int delayMs = 0;
         {
             std::lock_guard lock(mu);
             answer = complete ? AnswerLine(profile, line) : ModuleAnswer{std::nullopt, LineFault::Overlong};
+            delayMs = profile.replyDelayMs;
             rec.fault = answer.fault;
             if (received.size() < MaxLoggedLines)
                 received.push_back(rec);
@@ -151,6 +153,15 @@ struct ModuleSimulator::Impl {
         linesCv.notify_all();
         if (before)
             before(line);
+        if (answer.vanish) {
+            VanishFromIo();
+            return;
+        }
+        if (answer.reply && delayMs > 0) {
+            // The module's own processing time, on this module's thread only.
+            std::unique_lock lock(sendMu);
+            sendCv.wait_for(lock, std::chrono::milliseconds(delayMs), [&] { return closing.load(); });
+        }
         if (answer.reply)
             WriteAll(*answer.reply, Clock::now() + std::chrono::seconds(1));
         if (obs)
@@ -299,6 +310,14 @@ struct ModuleSimulator::Impl {
             return;
         trafficRunning = true;
         traffic = std::thread([this, job = std::move(job)] { TrafficLoop(job); });
+    }
+
+    // The module's own going away, on the I/O thread: as Vanish, marked
+    // first, so that whoever sees the device close also sees it vanished.
+    void VanishFromIo()
+    {
+        vanished = true;
+        Shutdown();
     }
 
     // Stops every thread and closes the pseudo-terminal.

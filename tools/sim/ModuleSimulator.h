@@ -38,6 +38,10 @@ struct Profile {
     // reply to the next line: a reply later than the response time.
     QByteArray lateReplyTo;
     QByteArray heldReply;             // the held reply, until the next line
+    bool unsavedWrites = false;       // acknowledge writes but keep the settings as they were
+    int vanishAtWrite = 0;            // the device goes away when this settings write arrives (0: never)
+    int writesReceived = 0;           // settings writes ("$...") received so far
+    int replyDelayMs = 0;             // time the module takes before each reply (0: at once)
     ModuleSettings settings;
     // Operation mode: what to do with a line received from the program.
     enum class OnLine { Ignore, Acknowledge, Echo } onLine = OnLine::Ignore;
@@ -51,7 +55,9 @@ struct Profile {
 // fw10 (10.0); config, operation; 2.0A, 2.0B; pair, nopair; preset (125K),
 // userbaud (code A, clock 0, registers 06 0E 2E = 125 kbit/s); refuse-plain-wakeup,
 // silent, refuse-writes; refuse-rs232-read ("?" to "#P0"), late-version
-// (the reply to "#PV" comes with the next reply); ignore, ack, echo. "default" or "" is the default.
+// (the reply to "#PV" comes with the next reply); unsaved-writes (acknowledged,
+// not kept), vanish-at-write2 (the device goes away, unanswered, when the
+// second settings write arrives); ignore, ack, echo. "default" or "" is the default.
 // Unknown words set *ok to false (the rest still applies).
 Profile ProfileByName(const QString &name, bool *ok = nullptr);
 // The same words applied over `profile`; false when one was unknown.

@@ -86,6 +86,8 @@ const std::vector<std::pair<QString, Change>> &Words()
         {"refuse-writes", [](Profile &p) { p.refuseWrites = true; }},
         {"refuse-rs232-read", [](Profile &p) { p.refusedQueries.append("#P0"); }},
         {"late-version", [](Profile &p) { p.lateReplyTo = "#PV"; }},
+        {"unsaved-writes", [](Profile &p) { p.unsavedWrites = true; }},
+        {"vanish-at-write2", [](Profile &p) { p.vanishAtWrite = 2; }},
         {"ignore", [](Profile &p) { p.onLine = Profile::OnLine::Ignore; }},
         {"ack", [](Profile &p) { p.onLine = Profile::OnLine::Acknowledge; }},
         {"echo", [](Profile &p) { p.onLine = Profile::OnLine::Echo; }},

@@ -76,6 +76,10 @@ struct OptionSet {
     QCommandLineOption refuseQuery{"refuse-query", "Answer this query with \"?\" (e.g. \"#P0\"; repeatable).", "QUERY"};
     QCommandLineOption lateReply{"late-reply", "Hold back the reply to this query (e.g. \"#PV\") and send it just before "
                                                "the reply to the next line.", "QUERY"};
+    QCommandLineOption unsavedWrites{"unsaved-writes", "Acknowledge settings writes but keep the settings as they were."};
+    QCommandLineOption replyDelay{"reply-delay", "Take this many milliseconds before each reply.", "MS"};
+    QCommandLineOption vanishAtWrite{"vanish-at-write", "Close the device, unanswered, when the Nth settings write arrives.",
+                                     "N"};
     QCommandLineOption standard{"can-standard", "CAN standard: 2.0A or 2.0B.", "STANDARD"};
     QCommandLineOption baud{"can-baud", "CAN baud code, one hexadecimal digit 0 to A (A: user-defined).", "CODE"};
     QCommandLineOption pair{"pair", "Pair connection: on or off.", "ON|OFF"};
@@ -92,8 +96,8 @@ struct OptionSet {
     void AddTo(QCommandLineParser &parser) const
     {
         for (const auto &opt : {profile, mode, firmware, maker, model, refusePlain, silent, refuseWrites, refuseQuery,
-                                lateReply, standard,
-                                baud, pair, onLine, traffic, flood, floodRate, vanish, link, port})
+                                lateReply, unsavedWrites, vanishAtWrite, replyDelay, standard, baud, pair, onLine,
+                                traffic, flood, floodRate, vanish, link, port})
             parser.addOption(opt);
     }
 };
@@ -142,6 +146,15 @@ sim::Profile ProfileFromOptions(const QCommandLineParser &parser, const OptionSe
         profile.refusedQueries.append(query.toLatin1());
     if (parser.isSet(o.lateReply))
         profile.lateReplyTo = parser.value(o.lateReply).toLatin1();
+    profile.unsavedWrites |= parser.isSet(o.unsavedWrites);
+    if (parser.isSet(o.replyDelay))
+        profile.replyDelayMs = int(NonNegative(parser, o.replyDelay, "--reply-delay takes a number of milliseconds"));
+    if (parser.isSet(o.vanishAtWrite)) {
+        bool ok = false;
+        profile.vanishAtWrite = parser.value(o.vanishAtWrite).toInt(&ok);
+        if (!ok || profile.vanishAtWrite < 1)
+            Fail("--vanish-at-write takes a write's number from 1");
+    }
     if (parser.isSet(o.standard)) {
         const QString standard = parser.value(o.standard).toUpper();
         if (standard != "2.0A" && standard != "2.0B")
