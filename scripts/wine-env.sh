@@ -20,7 +20,7 @@ wine_prefix_init() {
   export WINEPREFIX=$1
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
-    "$WINE" wineboot -i >/dev/null 2>&1
+    "$WINE" wineboot -i </dev/null >/dev/null 2>&1
     "$WINESERVER" -w
     # Windows' dialog font (MS Shell Dlg is Tahoma). Without it Qt's line
     # edits draw no text under Wine; Debian's fonts-wine has Wine's Tahoma,
@@ -29,7 +29,9 @@ wine_prefix_init() {
   fi
   # A persistent server keeps the COM links below: Wine rewrites the
   # prefix's dosdevices links from its own configuration when it starts.
-  "$WINESERVER" -p 2>/dev/null || true # already running: keep it
+  # Its output goes nowhere: a caller that waits for its pipes to close
+  # (CTest) would wait for the server.
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true # already running: keep it
 }
 
 wine_map_com() {

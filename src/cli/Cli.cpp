@@ -4,6 +4,7 @@
 #include "TextEscape.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QJsonDocument>
 
 #include <cerrno>
@@ -192,6 +193,32 @@ void WriteValues(const GlobalOptions &options, const protocol::NamedValues &valu
     for (auto &[key, value] : shown)
         value = QString::fromLatin1(EscapeControls(value.toLatin1()));
     WriteOut(protocol::NamedValuesText(shown));
+}
+
+std::optional<QByteArray> ReadInputFile(const QString &path, QString &error)
+{
+    if (path != QLatin1String("-")) {
+        QFile file(path);
+        QByteArray content;
+        if (file.open(QIODevice::ReadOnly))
+            content = file.readAll();
+        if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+            error = file.errorString();
+            return std::nullopt;
+        }
+        return content;
+    }
+    // stdio rather than QFile: QFile on a pipe's stdin fails on Windows.
+    QByteArray content;
+    char chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
+        content.append(chunk, qsizetype(got));
+    if (std::ferror(stdin)) {
+        error = ErrnoText(errno);
+        return std::nullopt;
+    }
+    return content;
 }
 
 QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }

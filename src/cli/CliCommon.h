@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace cli {
 
@@ -85,7 +86,10 @@ void WriteValues(const GlobalOptions &options, const protocol::NamedValues &valu
 void WriteMessage(const QString &text);
 // The system's text for an error number (strerror).
 QString ErrnoText(int error);
-// Standard output and error carry bytes unchanged (no CR added before LF on
+// The whole content of the file at `path`, or of stdin for "-", read as
+// bytes; nullopt with `error` set when it could not be read whole.
+std::optional<QByteArray> ReadInputFile(const QString &path, QString &error);
+// Standard input, output and error carry bytes unchanged (no CR added before LF on
 // Windows). Called once, first thing.
 void PrepareConsole();
 // Creates `path` for writing, or empties it; the descriptor, or -1 with

@@ -67,14 +67,12 @@ struct Request {
 
 QByteArray ReadInput(const QString &path)
 {
-    QFile file;
-    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    const QByteArray content = opened ? file.readAll() : QByteArray();
+    QString error;
+    const std::optional<QByteArray> content = ReadInputFile(path, error);
     // A read that failed part way would write a part of the settings.
-    if (!opened || file.error() != QFileDevice::NoError)
-        throw CliError(kExitUsage, QStringLiteral("--from: cannot read \"%1\": %2; nothing sent").arg(path, file.errorString()));
-    return content;
+    if (!content)
+        throw CliError(kExitUsage, QStringLiteral("--from: cannot read \"%1\": %2; nothing sent").arg(path, error));
+    return *content;
 }
 
 // key=value lines (blank lines and "#" comments allowed) or a JSON object.

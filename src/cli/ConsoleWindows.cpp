@@ -9,7 +9,9 @@ namespace cli {
 
 void PrepareConsole()
 {
-    // Text mode would put a CR before every LF the monitor passes on.
+    // Text mode would put a CR before every LF the monitor passes on, and
+    // drop the CRs of a settings file read from stdin.
+    _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 }

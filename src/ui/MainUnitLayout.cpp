@@ -179,8 +179,11 @@ void TMainForm::BuildWindow()
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
 
+    // "Sans Serif" is fontconfig's name for the desktop's sans-serif font;
+    // Windows knows no such family and would fall back to a serif one, so
+    // its dialog fonts follow.
     QFont f = font();
-    f.setFamily(QStringLiteral("Sans Serif"));
+    f.setFamilies({QStringLiteral("Sans Serif"), QStringLiteral("Segoe UI"), QStringLiteral("Tahoma")});
     f.setStyleHint(QFont::SansSerif);
     f.setPointSize(9);
     setFont(f);

@@ -12,9 +12,12 @@ struct CliResult {
     bool finished = false;
 };
 
+// The built program; VELTARO_CLI_COMMAND in the environment names another
+// command to run instead (the Windows program under Wine, tests/wine/cli.sh).
 inline QString CliPath()
 {
-    return QStringLiteral(VELTARO_CLI);
+    const QString other = qEnvironmentVariable("VELTARO_CLI_COMMAND");
+    return other.isEmpty() ? QStringLiteral(VELTARO_CLI) : other;
 }
 
 // Starts veltaro-cli with `args` (not waiting for it).
