@@ -153,10 +153,9 @@ int main(int argc, char **argv)
     std::printf("  entries %d (%.0f lines/s listed), drained %.3f s after the flood ended\n",
                 f.ReceiveList->Count() - prefill, double(linesSent) / wallS, drainS);
     const TMainForm::ReceiveDrops &dropped = f.DroppedInput();
-    std::printf("  dropped while listing was stopped: %llu bytes, %llu lines; empty reads: %llu\n",
+    std::printf("  dropped while listing was stopped: %llu bytes, %llu lines\n",
                 static_cast<unsigned long long>(dropped.bytesWhilePaused),
-                static_cast<unsigned long long>(dropped.linesWhilePaused),
-                static_cast<unsigned long long>(dropped.emptyReads));
+                static_cast<unsigned long long>(dropped.linesWhilePaused));
     std::printf("  window answers: posted event worst %.2f ms, mean %.3f ms (%ld events); "
                 "10 ms timer worst lateness %.2f ms (target < 50 ms)\n",
                 receiver.WorstMs, receiver.Count ? receiver.SumMs / double(receiver.Count) : 0.0,

@@ -194,12 +194,10 @@ public:
     bool Closing() const { return FClosing; }
 
     // Input the receive loop did not list: bytes of lines read while listing
-    // was stopped ("Start" offered), and reads that returned nothing although
-    // bytes were counted.
+    // was stopped ("Start" offered).
     struct ReceiveDrops {
         uint64_t bytesWhilePaused = 0;
         uint64_t linesWhilePaused = 0;
-        uint64_t emptyReads = 0;
     };
     const ReceiveDrops &DroppedInput() const { return FReceiveDrops; }
 
@@ -320,8 +318,14 @@ private:
     // Blocks until window events arrive, with `watchPort` until the port is
     // readable too, and at most `wakeAfterMs` milliseconds.
     void WaitForEventsOrPort(bool watchPort, int wakeAfterMs);
-    // One line read into LastResponse and listed, or counted as dropped.
-    void ReceiveOneLine();
+    // Makes sure the loop wakes within `ms` milliseconds.
+    void WakeLoopWithin(int ms);
+    // Everything waiting in the port, read in as few reads as it takes.
+    QByteArray ReadWaitingInput();
+    // Reads one entry if bytes are waiting (completing a line that came in
+    // part as ReadResponse does) into LastResponse, and lists it or counts it
+    // as dropped; false when nothing was waiting.
+    bool ReceiveWaiting();
     // Shows the entries read since the last call and keeps the newest in view.
     void ShowNewEntries();
     // The device went away: stop auto-send, end the connection, say so once.

@@ -23,9 +23,9 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSocketNotifier>
-#include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace {
@@ -39,6 +39,9 @@ constexpr qint64 ShowCostFactor = 8;
 // How long an idle turn waits when the port cannot be watched (a read is in
 // progress further down the stack) before looking at the port again.
 constexpr int NestedWakeMs = 100;
+
+// What one read of the port takes at most; a full read is followed by another.
+constexpr size_t ReadChunkBytes = 4096;
 
 // Turns the port notifier off at the first event delivered after an idle
 // wait, whatever woke it: the handlers that event runs (a Disconnect that
@@ -311,18 +314,23 @@ void TMainForm::WaitForEventsOrPort(bool watchPort, int wakeAfterMs)
             disarm.emplace(FPortNotifier);
         }
     }
-    if (wakeAfterMs >= 0) {
-        if (!FLoopWakeTimer) {
-            FLoopWakeTimer = new QTimer(this);
-            FLoopWakeTimer->setSingleShot(true);
-        }
-        FLoopWakeTimer->start(wakeAfterMs);
-    }
+    if (wakeAfterMs >= 0)
+        WakeLoopWithin(wakeAfterMs);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (FPortNotifier)
         FPortNotifier->setEnabled(false);
-    if (FLoopWakeTimer)
-        FLoopWakeTimer->stop();
+}
+
+void TMainForm::WakeLoopWithin(int ms)
+{
+    if (!FLoopWakeTimer) {
+        FLoopWakeTimer = new QTimer(this);
+        FLoopWakeTimer->setSingleShot(true);
+    }
+    // A wake-up already due in time is kept: restarting a timer on every
+    // wait costs more than the one needless turn it may bring.
+    if (!FLoopWakeTimer->isActive() || FLoopWakeTimer->remainingTime() > ms)
+        FLoopWakeTimer->start(ms);
 }
 
 void TMainForm::ShowNewEntries()
@@ -342,19 +350,38 @@ void TMainForm::ReportDeviceLoss()
         HandleDeviceLost();
 }
 
-void TMainForm::ReceiveOneLine()
+QByteArray TMainForm::ReadWaitingInput()
 {
-    LastResponse.clear();
-    LastResponse = ComPort.ReadResponse();
-    if (LastResponse.isEmpty()) {
-        ++FReceiveDrops.emptyReads;
-        QThread::msleep(1); // bytes were counted but none came
-    } else if (FDisplayReceived) {
-        ReceiveList->Add(LastResponse);
+    // A read takes all that is queued unless the buffer fills first.
+    std::array<char, ReadChunkBytes> buffer;
+    QByteArray input;
+    for (;;) {
+        const int64_t got = ComPort.ReadAvailable(buffer.data(), int64_t(buffer.size()));
+        input.append(buffer.data(), qsizetype(got));
+        if (got < int64_t(buffer.size()))
+            return input;
+    }
+}
+
+bool TMainForm::ReceiveWaiting()
+{
+    QByteArray entry = ReadWaitingInput();
+    if (entry.isEmpty())
+        return false;
+    if (!entry.contains(ComPort.ResponseTerminator())) {
+        // Part of a line: collected on until it ends or the response time
+        // runs out, with window events handled meanwhile.
+        LastResponse.clear();
+        entry = ComPort.ReadResponseAfter(entry);
+    }
+    LastResponse = entry;
+    if (FDisplayReceived) {
+        ReceiveList->Add(entry);
     } else {
         ++FReceiveDrops.linesWhilePaused; // listing stopped: read and let go
-        FReceiveDrops.bytesWhilePaused += uint64_t(LastResponse.size());
+        FReceiveDrops.bytesWhilePaused += uint64_t(entry.size());
     }
+    return true;
 }
 
 void TMainForm::ReceiveLoop()
@@ -365,6 +392,8 @@ void TMainForm::ReceiveLoop()
         if (--FReceiveLoopDepth == 0) {
             delete FPortNotifier;
             FPortNotifier = nullptr;
+            if (FLoopWakeTimer)
+                FLoopWakeTimer->stop();
         }
     });
     // New entries are shown at most every `showEveryMs`, one row insertion
@@ -389,26 +418,26 @@ void TMainForm::ReceiveLoop()
             ReportDeviceLoss();
             continue; // the connection has ended: the condition fails
         }
-        if (ComPort.InCount() > 0) {
-            if (ComPort.InUse()) {
-                // A read further down the stack owns the port; a read here
-                // would be refused. Wait for events rather than poll.
+        if (ComPort.InUse()) {
+            if (ComPort.InCount() > 0) {
+                // A read further down the stack owns the port and collects
+                // what is waiting. Wait for events rather than poll.
                 ShowNewEntries();
                 WaitForEventsOrPort(false, NestedWakeMs);
                 continue;
             }
-            ReceiveOneLine();
-            if (ComPort.DeviceLost())
-                continue; // reported at the top of the next turn
-            showDue();
-            QCoreApplication::processEvents();
-            continue;
+        } else if (!ReceiveWaiting()) {
+            // Nothing was waiting, or it came just now; InCount also
+            // notices a hang-up that brings no input.
+            if (ComPort.InCount() > 0)
+                continue;
         }
-        // Nothing waiting (InCount also notices a hang-up with no input).
         if (ComPort.DeviceLost())
-            continue;
+            continue; // reported at the top of the next turn
         showDue();
         // Entries still unshown: wake when they are due, or sooner for bytes.
+        // Bytes already waiting end the wait at once, after the events that
+        // are pending have been handled.
         const int wakeAfterMs =
             ReceiveList->HasUnshown()
                 ? static_cast<int>(std::max<qint64>(1, showEveryMs - sinceShown.elapsed()))

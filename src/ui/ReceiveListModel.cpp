@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <iterator>
@@ -207,6 +208,53 @@ QString ReceiveListModel::ToolTipText(int row) const
     if (lines.size() > shown)
         out << QStringLiteral("... %1 more lines (Ctrl+C copies them all)").arg(lines.size() - shown);
     return out.join(u'\n');
+}
+
+void ReceiveEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    // The row's background: selection, alternate colour, hover.
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect area = opt.rect.adjusted(margin, 0, -margin, 0);
+    const QFontMetrics &metrics = opt.fontMetrics;
+    QString text = opt.text;
+    // Measuring a text costs as much as drawing it: only a text that could
+    // be wider than the row is measured and cut.
+    if (qsizetype(metrics.maxWidth()) * text.size() > area.width())
+        text = metrics.elidedText(text, Qt::ElideRight, area.width());
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Active
+                                                                            : QPalette::Inactive;
+    const QPalette::ColorRole role =
+        (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, role));
+    const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+    painter->drawText(QPoint(area.left(), baseline), text);
+    painter->restore();
+
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = opt.rect;
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = opt.palette.color(group, (opt.state & QStyle::State_Selected)
+                                                              ? QPalette::Highlight
+                                                              : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+}
+
+ReceiveListView::ReceiveListView(QWidget *parent) : QTableView(parent)
+{
+    setItemDelegate(new ReceiveEntryDelegate(this));
 }
 
 void ReceiveListView::keyPressEvent(QKeyEvent *event)
