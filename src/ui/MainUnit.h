@@ -50,6 +50,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class QSocketNotifier;
+class DisarmOnForeignEvent;
 class ReceiveListModel;
 
 enum TModuleMode : int { mmNone = 0, mmConfiguration = 1, mmOperation = 2, mmPairTest = 3 };
@@ -315,6 +316,9 @@ private:
     void SetAutoSendInterval(int ms);
     // FPortNotifier on the port's current handle (made anew when it changed).
     void EnsurePortNotifier();
+    // The port's notifier on (until an event the loop does not own) or off.
+    void ArmPort();
+    void DisarmPort();
     // Blocks until window events arrive, with `watchPort` until the port is
     // readable too, and at most `wakeAfterMs` milliseconds.
     void WaitForEventsOrPort(bool watchPort, int wakeAfterMs);
@@ -333,6 +337,7 @@ private:
     // Ends an idle wait when no event would: nested in a read, or when
     // entries wait to be shown.
     QTimer *FLoopWakeTimer = nullptr;
+    DisarmOnForeignEvent *FPortDisarmer = nullptr;
     int FReceiveLoopDepth = 0;
     ReceiveDrops FReceiveDrops;
 

@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTableView>
-#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -26,7 +25,7 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <functional>
 
 namespace {
 
@@ -43,40 +42,60 @@ constexpr int NestedWakeMs = 100;
 // What one read of the port takes at most; a full read is followed by another.
 constexpr size_t ReadChunkBytes = 4096;
 
-// Turns the port notifier off at the first event delivered after an idle
-// wait, whatever woke it: the handlers that event runs (a Disconnect that
-// closes the port, a box with its own event loop) then never poll a closed
-// or unread port through it.
-class DisarmOnFirstEvent : public QObject {
-public:
-    explicit DisarmOnFirstEvent(QSocketNotifier *notifier) : FNotifier(notifier)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~DisarmOnFirstEvent() override { Disarm(); }
+} // namespace
 
-    bool eventFilter(QObject *, QEvent *) override
+// Keeps the port notifier on only while the loop itself handles events. It
+// stays on from one wait to the next as long as the only events are the
+// port's own notifications, the loop's wake-up timer and the list's painting
+// and layout: switching a notifier on or off costs the event loop an extra
+// wake-up each time. Any other event switches it off before it is delivered,
+// so the handler that event runs (a Disconnect that closes the port, a box
+// with its own event loop) never gets the port's notifications: a readable or
+// hung-up port would wake that box's loop again and again.
+class DisarmOnForeignEvent : public QObject {
+public:
+    DisarmOnForeignEvent(std::function<void()> disarm, QObject *parent)
+        : QObject(parent), FDisarm(std::move(disarm))
     {
-        Disarm();
+    }
+
+    void Watch(const QObject *notifier, const QObject *wakeTimer, const QObject *listView)
+    {
+        FNotifier = notifier;
+        FWakeTimer = wakeTimer;
+        FListView = listView;
+    }
+
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (!IsLoopOwn(receiver, event))
+            FDisarm();
         return false;
     }
 
 private:
-    void Disarm()
+    bool IsLoopOwn(const QObject *receiver, const QEvent *event) const
     {
-        if (FDone)
-            return;
-        FDone = true;
-        if (FNotifier)
-            FNotifier->setEnabled(false);
-        QCoreApplication::instance()->removeEventFilter(this);
+        if (receiver == FNotifier || receiver == FWakeTimer)
+            return true;
+        switch (event->type()) {
+        case QEvent::UpdateRequest:
+        case QEvent::UpdateLater:
+        case QEvent::Paint:
+        case QEvent::LayoutRequest:
+            return true;
+        case QEvent::Timer: // the list's own delayed layout and updates
+            return receiver == FListView;
+        default:
+            return false;
+        }
     }
 
-    QPointer<QSocketNotifier> FNotifier;
-    bool FDone = false;
+    std::function<void()> FDisarm;
+    const QObject *FNotifier = nullptr;
+    const QObject *FWakeTimer = nullptr;
+    const QObject *FListView = nullptr;
 };
-
-} // namespace
 
 // ---------------------------------------------------------------- fields
 
@@ -290,35 +309,46 @@ void TMainForm::EnsurePortNotifier()
     const int handle = ComPort.Handle();
     if (FPortNotifier && FPortNotifier->socket() == handle)
         return;
+    DisarmPort();
     delete FPortNotifier;
     FPortNotifier = nullptr;
     if (handle < 0)
         return;
     FPortNotifier = new QSocketNotifier(handle, QSocketNotifier::Read, this);
     FPortNotifier->setEnabled(false);
-    // One wake-up per wait: it is enabled only while the loop waits, and a
-    // notification that arrives while a modal box runs its own event loop
-    // (bytes waiting, or a hung-up device that stays readable) must not
-    // fire again and again until the loop looks at the port.
-    QSocketNotifier *notifier = FPortNotifier;
-    connect(notifier, &QSocketNotifier::activated, notifier, [notifier] { notifier->setEnabled(false); });
+}
+
+void TMainForm::ArmPort()
+{
+    EnsurePortNotifier();
+    if (!FPortNotifier || FPortNotifier->isEnabled())
+        return;
+    if (!FPortDisarmer)
+        FPortDisarmer = new DisarmOnForeignEvent([this] { DisarmPort(); }, this);
+    FPortDisarmer->Watch(FPortNotifier, FLoopWakeTimer, ReceiveListBox);
+    FPortNotifier->setEnabled(true);
+    QCoreApplication::instance()->installEventFilter(FPortDisarmer);
+}
+
+void TMainForm::DisarmPort()
+{
+    if (!FPortNotifier || !FPortNotifier->isEnabled())
+        return;
+    FPortNotifier->setEnabled(false);
+    QCoreApplication::instance()->removeEventFilter(FPortDisarmer);
 }
 
 void TMainForm::WaitForEventsOrPort(bool watchPort, int wakeAfterMs)
 {
-    std::optional<DisarmOnFirstEvent> disarm;
-    if (watchPort) {
-        EnsurePortNotifier();
-        if (FPortNotifier) {
-            FPortNotifier->setEnabled(true);
-            disarm.emplace(FPortNotifier);
-        }
-    }
     if (wakeAfterMs >= 0)
         WakeLoopWithin(wakeAfterMs);
+    if (watchPort)
+        ArmPort();
+    else
+        DisarmPort();
+    // Bytes already waiting end the wait at once, after the events that are
+    // pending have been handled.
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (FPortNotifier)
-        FPortNotifier->setEnabled(false);
 }
 
 void TMainForm::WakeLoopWithin(int ms)
@@ -341,8 +371,7 @@ void TMainForm::ShowNewEntries()
 
 void TMainForm::ReportDeviceLoss()
 {
-    if (FPortNotifier)
-        FPortNotifier->setEnabled(false);
+    DisarmPort();
     ShowNewEntries();
     if (Timer2->isActive())
         StopBitBtnClick();
@@ -371,6 +400,7 @@ bool TMainForm::ReceiveWaiting()
     if (!entry.contains(ComPort.ResponseTerminator())) {
         // Part of a line: collected on until it ends or the response time
         // runs out, with window events handled meanwhile.
+        DisarmPort();
         LastResponse.clear();
         entry = ComPort.ReadResponseAfter(entry);
     }
@@ -388,6 +418,7 @@ void TMainForm::ReceiveLoop()
 {
     ++FReceiveLoopDepth;
     const auto leave = qScopeGuard([this] {
+        DisarmPort(); // the caller's own boxes must not see the port
         ShowNewEntries();
         if (--FReceiveLoopDepth == 0) {
             delete FPortNotifier;
@@ -436,8 +467,6 @@ void TMainForm::ReceiveLoop()
             continue; // reported at the top of the next turn
         showDue();
         // Entries still unshown: wake when they are due, or sooner for bytes.
-        // Bytes already waiting end the wait at once, after the events that
-        // are pending have been handled.
         const int wakeAfterMs =
             ReceiveList->HasUnshown()
                 ? static_cast<int>(std::max<qint64>(1, showEveryMs - sinceShown.elapsed()))

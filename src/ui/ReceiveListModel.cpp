@@ -210,6 +210,21 @@ QString ReceiveListModel::ToolTipText(int row) const
     return out.join(u'\n');
 }
 
+int ReceiveEntryDelegate::WidestCharacter(const QFont &font, const QFontMetrics &metrics) const
+{
+    if (font != FMeasuredFont || FWidest == 0) {
+        // Every character DisplayText produces: printable ASCII, Latin-1
+        // letters and signs, and the ellipsis.
+        int widest = metrics.horizontalAdvance(QChar(0x2026));
+        for (char16_t c = 0x20; c <= 0xFF; ++c)
+            if (c < 0x7F || c >= 0xA0)
+                widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
+        FMeasuredFont = font;
+        FWidest = std::max(widest, 1);
+    }
+    return FWidest;
+}
+
 void ReceiveEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const
 {
@@ -226,7 +241,7 @@ void ReceiveEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     QString text = opt.text;
     // Measuring a text costs as much as drawing it: only a text that could
     // be wider than the row is measured and cut.
-    if (qsizetype(metrics.maxWidth()) * text.size() > area.width())
+    if (qsizetype(WidestCharacter(opt.font, metrics)) * text.size() > area.width())
         text = metrics.elidedText(text, Qt::ElideRight, area.width());
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (opt.state & QStyle::State_Active) ? QPalette::Active

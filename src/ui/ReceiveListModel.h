@@ -84,6 +84,12 @@ class ReceiveEntryDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    // The widest character an entry can show in `font`, measured once per font.
+    int WidestCharacter(const QFont &font, const QFontMetrics &metrics) const;
+    mutable QFont FMeasuredFont;
+    mutable int FWidest = 0;
 };
 
 // The receive list's view: a one-column list whose Ctrl+C copies the
