@@ -31,7 +31,7 @@ namespace {
 
 // While lines keep arriving, new entries are handed to the view at most this
 // often: one row insertion and one scroll per batch instead of per line.
-constexpr qint64 ShowBatchEveryMs = 30;
+constexpr qint64 ShowBatchEveryMs = 50;
 // Showing a batch may take at most about 1/ShowCostFactor of the time.
 constexpr qint64 ShowCostFactor = 8;
 

@@ -210,19 +210,32 @@ QString ReceiveListModel::ToolTipText(int row) const
     return out.join(u'\n');
 }
 
-int ReceiveEntryDelegate::WidestCharacter(const QFont &font, const QFontMetrics &metrics) const
+QString ReceiveEntryDelegate::CutToWidth(const QString &text, int width, const QFont &font,
+                                         const QFontMetrics &metrics) const
 {
-    if (font != FMeasuredFont || FWidest == 0) {
-        // Every character DisplayText produces: printable ASCII, Latin-1
-        // letters and signs, and the ellipsis.
-        int widest = metrics.horizontalAdvance(QChar(0x2026));
-        for (char16_t c = 0x20; c <= 0xFF; ++c)
-            if (c < 0x7F || c >= 0xA0)
-                widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
+    if (font != FMeasuredFont || FAdvances.empty()) {
+        // Each character's own advance, measured once per font: a text is
+        // never wider than their sum (kerning only brings pairs closer).
+        FAdvances.assign(256, 0);
+        FEllipsis = metrics.horizontalAdvance(QChar(0x2026));
+        FWidest = FEllipsis;
+        for (char16_t c = 0; c < 256; ++c) {
+            FAdvances[c] = metrics.horizontalAdvance(QChar(c));
+            FWidest = std::max(FWidest, FAdvances[c]);
+        }
         FMeasuredFont = font;
-        FWidest = std::max(widest, 1);
     }
-    return FWidest;
+    const auto advance = [this](QChar c) { return c.unicode() < 256 ? FAdvances[c.unicode()] : FWidest; };
+    int total = 0;
+    for (const QChar c : text)
+        total += advance(c);
+    if (total <= width)
+        return text;
+    int used = 0;
+    qsizetype kept = 0;
+    while (kept < text.size() && used + advance(text[kept]) + FEllipsis <= width)
+        used += advance(text[kept++]);
+    return text.left(kept) + QChar(0x2026);
 }
 
 void ReceiveEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -238,11 +251,9 @@ void ReceiveEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect area = opt.rect.adjusted(margin, 0, -margin, 0);
     const QFontMetrics &metrics = opt.fontMetrics;
-    QString text = opt.text;
-    // Measuring a text costs as much as drawing it: only a text that could
-    // be wider than the row is measured and cut.
-    if (qsizetype(WidestCharacter(opt.font, metrics)) * text.size() > area.width())
-        text = metrics.elidedText(text, Qt::ElideRight, area.width());
+    // Shaping a text to measure it costs as much as drawing it: the text is
+    // cut by its characters' widths instead.
+    const QString text = CutToWidth(opt.text, area.width(), opt.font, metrics);
     const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (opt.state & QStyle::State_Active) ? QPalette::Active
                                                                             : QPalette::Inactive;

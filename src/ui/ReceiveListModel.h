@@ -86,9 +86,11 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    // The widest character an entry can show in `font`, measured once per font.
-    int WidestCharacter(const QFont &font, const QFontMetrics &metrics) const;
+    // `text`, or as much of it as fits in `width` followed by an ellipsis.
+    QString CutToWidth(const QString &text, int width, const QFont &font, const QFontMetrics &metrics) const;
     mutable QFont FMeasuredFont;
+    mutable std::vector<int> FAdvances; // Latin-1
+    mutable int FEllipsis = 0;
     mutable int FWidest = 0;
 };
 
