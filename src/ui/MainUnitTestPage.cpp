@@ -458,10 +458,9 @@ void TMainForm::ReceiveLoop()
                 continue;
             }
         } else if (!ReceiveWaiting()) {
-            // Nothing was waiting, or it came just now; InCount also
-            // notices a hang-up that brings no input.
-            if (ComPort.InCount() > 0)
-                continue;
+            // Nothing was waiting. Bytes that come now end the wait below at
+            // once; asking for their count notices a hang-up without input.
+            (void)ComPort.InCount();
         }
         if (ComPort.DeviceLost())
             continue; // reported at the top of the next turn
