@@ -5,6 +5,7 @@
 #include "FormFixture.h"
 #include "ReceiveListModel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -83,11 +84,12 @@ int main(int argc, char **argv)
         tick.restart();
     });
 
-    double cpuProcess = 0, cpuMain = 0, wallS = 0, drainS = 0;
+    double cpuProcess = 0, cpuMain = 0, cpuHelpers = 0, wallS = 0, drainS = 0;
     uint64_t linesSent = 0;
 
     fx.Connect({}, [&] {
         const double p0 = CpuSeconds(RUSAGE_SELF), m0 = CpuSeconds(RUSAGE_THREAD);
+        const double h0 = NamedThreadsCpuSeconds();
         auto *wall = new QElapsedTimer;
         wall->start();
         fx.Sim.StartFlood(sim::FloodBytesPerSecond, std::chrono::seconds(seconds));
@@ -101,13 +103,14 @@ int main(int argc, char **argv)
         tick.start();
         ticker.start();
         auto *watch = new QTimer(&f);
-        QObject::connect(watch, &QTimer::timeout, &f, [&, watch, wall, p0, m0] {
+        QObject::connect(watch, &QTimer::timeout, &f, [&, watch, wall, p0, m0, h0] {
             if (fx.Sim.TrafficRunning())
                 return;
             if (wallS == 0) {
                 wallS = double(wall->nsecsElapsed()) / 1e9;
                 cpuProcess = CpuSeconds(RUSAGE_SELF) - p0;
                 cpuMain = CpuSeconds(RUSAGE_THREAD) - m0;
+                cpuHelpers = NamedThreadsCpuSeconds() - h0;
                 linesSent = fx.Sim.TrafficLinesSent();
             }
             if (f.ComPort.InCount() > 0 || f.ReceiveList->rowCount() != f.ReceiveList->Count())
@@ -150,16 +153,23 @@ int main(int argc, char **argv)
     std::printf("  entries %d (%.0f lines/s listed), drained %.3f s after the flood ended\n",
                 f.ReceiveList->Count() - prefill, double(linesSent) / wallS, drainS);
     const TMainForm::ReceiveDrops &dropped = f.DroppedInput();
-    std::printf("  dropped while listing was stopped: %llu bytes, %llu lines; empty reads: %llu\n",
+    std::printf("  dropped while listing was stopped: %llu bytes, %llu lines\n",
                 static_cast<unsigned long long>(dropped.bytesWhilePaused),
-                static_cast<unsigned long long>(dropped.linesWhilePaused),
-                static_cast<unsigned long long>(dropped.emptyReads));
+                static_cast<unsigned long long>(dropped.linesWhilePaused));
     std::printf("  window answers: posted event worst %.2f ms, mean %.3f ms (%ld events); "
                 "10 ms timer worst lateness %.2f ms (target < 50 ms)\n",
                 receiver.WorstMs, receiver.Count ? receiver.SumMs / double(receiver.Count) : 0.0,
                 receiver.Count, timerWorstLateMs);
-    std::printf("  CPU: process %.1f %% of one core (window thread %.1f %%, the rest is the simulator)\n",
-                100.0 * cpuProcess / wallS, 100.0 * cpuMain / wallS);
+    const double lines = double(std::max<uint64_t>(linesSent, 1));
+    std::printf("  CPU of one core: window thread %.1f %%, the toolkit's helper threads %.1f %%, "
+                "simulator %.1f %%; process %.1f %%, without the simulator %.1f %%\n",
+                100.0 * cpuMain / wallS, 100.0 * cpuHelpers / wallS,
+                100.0 * (cpuProcess - cpuMain - cpuHelpers) / wallS, 100.0 * cpuProcess / wallS,
+                100.0 * (cpuMain + cpuHelpers) / wallS);
+    std::printf("  CPU per received line: window thread %.2f us, with the helper threads %.2f us\n",
+                1e6 * cpuMain / lines, 1e6 * (cpuMain + cpuHelpers) / lines);
+    std::printf("  platform %s, accessibility %s\n", qPrintable(QGuiApplication::platformName()),
+                QAccessible::isActive() ? "active" : "off");
     std::printf("  message boxes: %lld\n", static_cast<long long>(fx.Msgs.Boxes.size()));
     return all == expected ? 0 : 1;
 }

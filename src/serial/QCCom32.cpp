@@ -236,9 +236,11 @@ void TQCCom32::DoTimeout()
         OnTimeout(this);
 }
 
-QByteArray TQCCom32::ReadResponse()
+QByteArray TQCCom32::ReadResponse() { return ReadResponseAfter(QByteArray()); }
+
+QByteArray TQCCom32::ReadResponseAfter(const QByteArray &alreadyRead)
 {
-    QByteArray result;
+    QByteArray result = alreadyRead;
     if (FInUse) {
         if (FShowErrors && Prompts)
             Prompts->PortInUse(QStringLiteral("Port is in use -- operation aborted"));
@@ -251,7 +253,7 @@ QByteArray TQCCom32::ReadResponse()
     const FlagRelease inUse(FInUse);
     if (FResponseTerminator.isEmpty())
         ReadWaitingInto(result, false);
-    else
+    else if (!result.contains(FResponseTerminator))
         WaitForTerminator(result);
     return result;
 }

@@ -66,6 +66,11 @@ public:
     void Close();
     bool WriteString(const QByteArray &text);
     QByteArray ReadResponse();
+    // ReadResponse for a caller that has just taken `alreadyRead` from the
+    // port itself (ReadAvailable): the reply starts with those bytes and is
+    // complete when they hold the terminator already. A refused call, or a
+    // port that cannot be read, returns them unchanged.
+    QByteArray ReadResponseAfter(const QByteArray &alreadyRead);
     void DoTimeout();
 
     // Reads what is waiting, up to `max` bytes, without blocking and without

@@ -61,13 +61,15 @@ std::unique_ptr<SerialDevice> CreateSerialDevice();
 bool IsFileOrFolder(const QString &path);
 
 // Tells an event loop that the device has input or went away: a socket
-// notifier on POSIX, an event notifier on Windows. Disabled when made; each
-// enabling arms the device's wait anew.
+// notifier on POSIX, an event notifier on Windows. Disabled when made.
+// While enabled it fires again as long as input waits unread.
 class SerialReadyNotifier : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    // Enabling arms the device's wait; it stays off while the device is closed.
     virtual void setEnabled(bool on) = 0;
+    virtual bool isEnabled() const = 0;
 
 signals:
     void activated();

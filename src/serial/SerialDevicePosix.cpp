@@ -258,6 +258,8 @@ public:
         FNotifier->setEnabled(true);
     }
 
+    bool isEnabled() const override { return FNotifier && FNotifier->isEnabled(); }
+
 private:
     SerialDevice &FDevice;
     QSocketNotifier *FNotifier = nullptr;

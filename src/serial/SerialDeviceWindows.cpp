@@ -343,21 +343,29 @@ private:
 };
 
 // An event notifier on the device's read event; enabling arms the read.
+// The event stays set once the armed read has completed, also after its
+// byte was read: each notification re-arms, and passes on only when the
+// event is still set then (a byte held or queued, or the device failed).
 class WindowsReadyNotifier final : public SerialReadyNotifier {
 public:
     WindowsReadyNotifier(WindowsSerialDevice &device, QObject *parent)
         : SerialReadyNotifier(parent), FDevice(device), FNotifier(device.readEvent(), this)
     {
         FNotifier.setEnabled(false);
-        connect(&FNotifier, &QWinEventNotifier::activated, this, &SerialReadyNotifier::activated);
+        connect(&FNotifier, &QWinEventNotifier::activated, this, [this] {
+            if (FDevice.armReadyWait() != -1 && WaitForSingleObject(FDevice.readEvent(), 0) == WAIT_OBJECT_0)
+                emit activated();
+        });
     }
 
     void setEnabled(bool on) override
     {
-        if (on && FDevice.armReadyWait() < 0)
+        if (on && FDevice.armReadyWait() == -1)
             return;
         FNotifier.setEnabled(on);
     }
+
+    bool isEnabled() const override { return FNotifier.isEnabled(); }
 
 private:
     WindowsSerialDevice &FDevice;

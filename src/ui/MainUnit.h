@@ -50,6 +50,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class SerialReadyNotifier;
+class DisarmOnForeignEvent;
 class ReceiveListModel;
 
 enum TModuleMode : int { mmNone = 0, mmConfiguration = 1, mmOperation = 2, mmPairTest = 3 };
@@ -192,12 +193,10 @@ public:
     bool Closing() const { return FClosing; }
 
     // Input the receive loop did not list: bytes of lines read while listing
-    // was stopped ("Start" offered), and reads that returned nothing although
-    // bytes were counted.
+    // was stopped ("Start" offered).
     struct ReceiveDrops {
         uint64_t bytesWhilePaused = 0;
         uint64_t linesWhilePaused = 0;
-        uint64_t emptyReads = 0;
     };
     const ReceiveDrops &DroppedInput() const { return FReceiveDrops; }
 
@@ -323,13 +322,22 @@ private:
     bool ReceiveLoopCondition() const;
     // Timer2's period; a running timer restarts only when it changes.
     void SetAutoSendInterval(int ms);
-    // FPortNotifier on the port's current handle (made anew when it changed).
+    // FPortNotifier for the port (it follows the port across reopening).
     void EnsurePortNotifier();
+    // The port's notifier on (until an event the loop does not own) or off.
+    void ArmPort();
+    void DisarmPort();
     // Blocks until window events arrive, with `watchPort` until the port is
     // readable too, and at most `wakeAfterMs` milliseconds.
     void WaitForEventsOrPort(bool watchPort, int wakeAfterMs);
-    // One line read into LastResponse and listed, or counted as dropped.
-    void ReceiveOneLine();
+    // Makes sure the loop wakes within `ms` milliseconds.
+    void WakeLoopWithin(int ms);
+    // Everything waiting in the port, read in as few reads as it takes.
+    QByteArray ReadWaitingInput();
+    // Reads one entry if bytes are waiting (completing a line that came in
+    // part as ReadResponse does) into LastResponse, and lists it or counts it
+    // as dropped; false when nothing was waiting.
+    bool ReceiveWaiting();
     // Shows the entries read since the last call and keeps the newest in view.
     void ShowNewEntries();
     // The device went away: stop auto-send, end the connection, say so once.
@@ -337,6 +345,7 @@ private:
     // Ends an idle wait when no event would: nested in a read, or when
     // entries wait to be shown.
     QTimer *FLoopWakeTimer = nullptr;
+    DisarmOnForeignEvent *FPortDisarmer = nullptr;
     int FReceiveLoopDepth = 0;
     ReceiveDrops FReceiveDrops;
 

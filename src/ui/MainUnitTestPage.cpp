@@ -19,20 +19,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTableView>
-#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopeGuard>
-#include <QThread>
 
 #include <algorithm>
-#include <optional>
+#include <array>
+#include <functional>
+#include <utility>
 
 namespace {
 
 // While lines keep arriving, new entries are handed to the view at most this
 // often: one row insertion and one scroll per batch instead of per line.
-constexpr qint64 ShowBatchEveryMs = 30;
+constexpr qint64 ShowBatchEveryMs = 50;
 // Showing a batch may take at most about 1/ShowCostFactor of the time.
 constexpr qint64 ShowCostFactor = 8;
 
@@ -40,40 +40,64 @@ constexpr qint64 ShowCostFactor = 8;
 // progress further down the stack) before looking at the port again.
 constexpr int NestedWakeMs = 100;
 
-// Turns the port notifier off at the first event delivered after an idle
-// wait, whatever woke it: the handlers that event runs (a Disconnect that
-// closes the port, a box with its own event loop) then never poll a closed
-// or unread port through it.
-class DisarmOnFirstEvent : public QObject {
-public:
-    explicit DisarmOnFirstEvent(SerialReadyNotifier *notifier) : FNotifier(notifier)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~DisarmOnFirstEvent() override { Disarm(); }
+// What one read of the port takes at most; a full read is followed by another.
+constexpr size_t ReadChunkBytes = 4096;
 
-    bool eventFilter(QObject *, QEvent *) override
+} // namespace
+
+// Keeps the port notifier on only while the loop itself handles events. It
+// stays on from one wait to the next as long as the only events are the
+// port's own notifications, the loop's wake-up timer and the list's painting
+// and layout: switching a notifier on or off costs the event loop an extra
+// wake-up each time. Any other event switches it off before it is delivered,
+// so the handler that event runs (a Disconnect that closes the port, a box
+// with its own event loop) never gets the port's notifications: a readable or
+// hung-up port would wake that box's loop again and again.
+class DisarmOnForeignEvent : public QObject {
+public:
+    DisarmOnForeignEvent(std::function<void()> disarm, QObject *parent)
+        : QObject(parent), FDisarm(std::move(disarm))
     {
-        Disarm();
+    }
+
+    void Watch(const QObject *notifier, const QObject *wakeTimer, const QObject *listView)
+    {
+        FNotifier = notifier;
+        FWakeTimer = wakeTimer;
+        FListView = listView;
+    }
+
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (!IsLoopOwn(receiver, event))
+            FDisarm();
         return false;
     }
 
 private:
-    void Disarm()
+    bool IsLoopOwn(const QObject *receiver, const QEvent *event) const
     {
-        if (FDone)
-            return;
-        FDone = true;
-        if (FNotifier)
-            FNotifier->setEnabled(false);
-        QCoreApplication::instance()->removeEventFilter(this);
+        // The port's notifications reach the platform notifier inside it.
+        if (receiver == FNotifier || receiver == FWakeTimer || (receiver && receiver->parent() == FNotifier))
+            return true;
+        switch (event->type()) {
+        case QEvent::UpdateRequest:
+        case QEvent::UpdateLater:
+        case QEvent::Paint:
+        case QEvent::LayoutRequest:
+            return true;
+        case QEvent::Timer: // the list's own delayed layout and updates
+            return receiver == FListView;
+        default:
+            return false;
+        }
     }
 
-    QPointer<SerialReadyNotifier> FNotifier;
-    bool FDone = false;
+    std::function<void()> FDisarm;
+    const QObject *FNotifier = nullptr;
+    const QObject *FWakeTimer = nullptr;
+    const QObject *FListView = nullptr;
 };
-
-} // namespace
 
 // ---------------------------------------------------------------- fields
 
@@ -287,36 +311,52 @@ void TMainForm::EnsurePortNotifier()
     if (FPortNotifier || !ComPort.Opened())
         return;
     FPortNotifier = ComPort.CreateReadyNotifier(this);
-    // One wake-up per wait: it is enabled only while the loop waits, and a
-    // notification that arrives while a modal box runs its own event loop
-    // (bytes waiting, or a hung-up device that stays readable) must not
-    // fire again and again until the loop looks at the port.
-    SerialReadyNotifier *notifier = FPortNotifier;
-    connect(notifier, &SerialReadyNotifier::activated, notifier, [notifier] { notifier->setEnabled(false); });
+}
+
+void TMainForm::ArmPort()
+{
+    EnsurePortNotifier();
+    if (!FPortNotifier || FPortNotifier->isEnabled())
+        return;
+    if (!FPortDisarmer)
+        FPortDisarmer = new DisarmOnForeignEvent([this] { DisarmPort(); }, this);
+    FPortDisarmer->Watch(FPortNotifier, FLoopWakeTimer, ReceiveListBox);
+    FPortNotifier->setEnabled(true);
+    if (FPortNotifier->isEnabled()) // a closed port stays unwatched
+        QCoreApplication::instance()->installEventFilter(FPortDisarmer);
+}
+
+void TMainForm::DisarmPort()
+{
+    if (!FPortNotifier || !FPortNotifier->isEnabled())
+        return;
+    FPortNotifier->setEnabled(false);
+    QCoreApplication::instance()->removeEventFilter(FPortDisarmer);
 }
 
 void TMainForm::WaitForEventsOrPort(bool watchPort, int wakeAfterMs)
 {
-    std::optional<DisarmOnFirstEvent> disarm;
-    if (watchPort) {
-        EnsurePortNotifier();
-        if (FPortNotifier) {
-            FPortNotifier->setEnabled(true);
-            disarm.emplace(FPortNotifier);
-        }
-    }
-    if (wakeAfterMs >= 0) {
-        if (!FLoopWakeTimer) {
-            FLoopWakeTimer = new QTimer(this);
-            FLoopWakeTimer->setSingleShot(true);
-        }
-        FLoopWakeTimer->start(wakeAfterMs);
-    }
+    if (wakeAfterMs >= 0)
+        WakeLoopWithin(wakeAfterMs);
+    if (watchPort)
+        ArmPort();
+    else
+        DisarmPort();
+    // Bytes already waiting end the wait at once, after the events that are
+    // pending have been handled.
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (FPortNotifier)
-        FPortNotifier->setEnabled(false);
-    if (FLoopWakeTimer)
-        FLoopWakeTimer->stop();
+}
+
+void TMainForm::WakeLoopWithin(int ms)
+{
+    if (!FLoopWakeTimer) {
+        FLoopWakeTimer = new QTimer(this);
+        FLoopWakeTimer->setSingleShot(true);
+    }
+    // A wake-up already due in time is kept: restarting a timer on every
+    // wait costs more than the one needless turn it may bring.
+    if (!FLoopWakeTimer->isActive() || FLoopWakeTimer->remainingTime() > ms)
+        FLoopWakeTimer->start(ms);
 }
 
 void TMainForm::ShowNewEntries()
@@ -327,8 +367,7 @@ void TMainForm::ShowNewEntries()
 
 void TMainForm::ReportDeviceLoss()
 {
-    if (FPortNotifier)
-        FPortNotifier->setEnabled(false);
+    DisarmPort();
     ShowNewEntries();
     if (Timer2->isActive())
         StopBitBtnClick();
@@ -336,29 +375,52 @@ void TMainForm::ReportDeviceLoss()
         HandleDeviceLost();
 }
 
-void TMainForm::ReceiveOneLine()
+QByteArray TMainForm::ReadWaitingInput()
 {
-    LastResponse.clear();
-    LastResponse = ComPort.ReadResponse();
-    if (LastResponse.isEmpty()) {
-        ++FReceiveDrops.emptyReads;
-        QThread::msleep(1); // bytes were counted but none came
-    } else if (FDisplayReceived) {
-        ReceiveList->Add(LastResponse);
+    // A read takes all that is queued unless the buffer fills first.
+    std::array<char, ReadChunkBytes> buffer;
+    QByteArray input;
+    for (;;) {
+        const int64_t got = ComPort.ReadAvailable(buffer.data(), int64_t(buffer.size()));
+        input.append(buffer.data(), qsizetype(got));
+        if (got < int64_t(buffer.size()))
+            return input;
+    }
+}
+
+bool TMainForm::ReceiveWaiting()
+{
+    QByteArray entry = ReadWaitingInput();
+    if (entry.isEmpty())
+        return false;
+    if (!entry.contains(ComPort.ResponseTerminator())) {
+        // Part of a line: collected on until it ends or the response time
+        // runs out, with window events handled meanwhile.
+        DisarmPort();
+        LastResponse.clear();
+        entry = ComPort.ReadResponseAfter(entry);
+    }
+    LastResponse = entry;
+    if (FDisplayReceived) {
+        ReceiveList->Add(entry);
     } else {
         ++FReceiveDrops.linesWhilePaused; // listing stopped: read and let go
-        FReceiveDrops.bytesWhilePaused += uint64_t(LastResponse.size());
+        FReceiveDrops.bytesWhilePaused += uint64_t(entry.size());
     }
+    return true;
 }
 
 void TMainForm::ReceiveLoop()
 {
     ++FReceiveLoopDepth;
     const auto leave = qScopeGuard([this] {
+        DisarmPort(); // the caller's own boxes must not see the port
         ShowNewEntries();
         if (--FReceiveLoopDepth == 0) {
-            delete FPortNotifier;
-            FPortNotifier = nullptr;
+            // Out of reach first: deleting it sends events through the filters.
+            delete std::exchange(FPortNotifier, nullptr);
+            if (FLoopWakeTimer)
+                FLoopWakeTimer->stop();
         }
     });
     // New entries are shown at most every `showEveryMs`, one row insertion
@@ -383,24 +445,21 @@ void TMainForm::ReceiveLoop()
             ReportDeviceLoss();
             continue; // the connection has ended: the condition fails
         }
-        if (ComPort.InCount() > 0) {
-            if (ComPort.InUse()) {
-                // A read further down the stack owns the port; a read here
-                // would be refused. Wait for events rather than poll.
+        if (ComPort.InUse()) {
+            if (ComPort.InCount() > 0) {
+                // A read further down the stack owns the port and collects
+                // what is waiting. Wait for events rather than poll.
                 ShowNewEntries();
                 WaitForEventsOrPort(false, NestedWakeMs);
                 continue;
             }
-            ReceiveOneLine();
-            if (ComPort.DeviceLost())
-                continue; // reported at the top of the next turn
-            showDue();
-            QCoreApplication::processEvents();
-            continue;
+        } else if (!ReceiveWaiting()) {
+            // Nothing was waiting. Bytes that come now end the wait below at
+            // once; asking for their count notices a hang-up without input.
+            (void)ComPort.InCount();
         }
-        // Nothing waiting (InCount also notices a hang-up with no input).
         if (ComPort.DeviceLost())
-            continue;
+            continue; // reported at the top of the next turn
         showDue();
         // Entries still unshown: wake when they are due, or sooner for bytes.
         const int wakeAfterMs =

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <iterator>
@@ -207,6 +208,79 @@ QString ReceiveListModel::ToolTipText(int row) const
     if (lines.size() > shown)
         out << QStringLiteral("... %1 more lines (Ctrl+C copies them all)").arg(lines.size() - shown);
     return out.join(u'\n');
+}
+
+QString ReceiveEntryDelegate::CutToWidth(const QString &text, int width, const QFont &font,
+                                         const QFontMetrics &metrics) const
+{
+    if (font != FMeasuredFont || FAdvances.empty()) {
+        // Each character's own advance, measured once per font: a text is
+        // never wider than their sum (kerning only brings pairs closer).
+        FAdvances.assign(256, 0);
+        FEllipsis = metrics.horizontalAdvance(QChar(0x2026));
+        FWidest = FEllipsis;
+        for (char16_t c = 0; c < 256; ++c) {
+            FAdvances[c] = metrics.horizontalAdvance(QChar(c));
+            FWidest = std::max(FWidest, FAdvances[c]);
+        }
+        FMeasuredFont = font;
+    }
+    const auto advance = [this](QChar c) { return c.unicode() < 256 ? FAdvances[c.unicode()] : FWidest; };
+    int total = 0;
+    for (const QChar c : text)
+        total += advance(c);
+    if (total <= width)
+        return text;
+    int used = 0;
+    qsizetype kept = 0;
+    while (kept < text.size() && used + advance(text[kept]) + FEllipsis <= width)
+        used += advance(text[kept++]);
+    return text.left(kept) + QChar(0x2026);
+}
+
+void ReceiveEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    // The row's background: selection, alternate colour, hover.
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect area = opt.rect.adjusted(margin, 0, -margin, 0);
+    const QFontMetrics &metrics = opt.fontMetrics;
+    // Shaping a text to measure it costs as much as drawing it: the text is
+    // cut by its characters' widths instead.
+    const QString text = CutToWidth(opt.text, area.width(), opt.font, metrics);
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Active
+                                                                            : QPalette::Inactive;
+    const QPalette::ColorRole role =
+        (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, role));
+    const int baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+    painter->drawText(QPoint(area.left(), baseline), text);
+    painter->restore();
+
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = opt.rect;
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = opt.palette.color(group, (opt.state & QStyle::State_Selected)
+                                                              ? QPalette::Highlight
+                                                              : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+}
+
+ReceiveListView::ReceiveListView(QWidget *parent) : QTableView(parent)
+{
+    setItemDelegate(new ReceiveEntryDelegate(this));
 }
 
 void ReceiveListView::keyPressEvent(QKeyEvent *event)

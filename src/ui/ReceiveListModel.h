@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QModelIndexList>
 #include <QString>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <deque>
 #include <vector>
@@ -74,12 +75,31 @@ private:
     size_t FShown = 0;              // rows the view has been told of
 };
 
+// Draws an entry's one line of text the short way: one text run per row,
+// cut with an ellipsis only when it may not fit. At thousands of lines a
+// second every visible row is new at each repaint, and the general item
+// painting lays each text out several times over.
+class ReceiveEntryDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    // `text`, or as much of it as fits in `width` followed by an ellipsis.
+    QString CutToWidth(const QString &text, int width, const QFont &font, const QFontMetrics &metrics) const;
+    mutable QFont FMeasuredFont;
+    mutable std::vector<int> FAdvances; // Latin-1
+    mutable int FEllipsis = 0;
+    mutable int FWidest = 0;
+};
+
 // The receive list's view: a one-column list whose Ctrl+C copies the
 // selected entries as text.
 class ReceiveListView : public QTableView {
     Q_OBJECT
 public:
-    using QTableView::QTableView;
+    explicit ReceiveListView(QWidget *parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -157,6 +158,47 @@ TEST_F(ReadResponseTest, HashAloneMakesASingleReadWithoutWaiting)
     EXPECT_EQ(pumpCalls, 0) << "a single read neither waits nor pumps";
     EXPECT_FALSE(port.TimedOut());
     EXPECT_EQ(timeouts, 0);
+}
+
+TEST_F(ReadResponseTest, BytesTheCallerReadFirstStartTheReply)
+{
+    struct Case {
+        const char *terminator;
+        QByteArray alreadyRead;
+        QList<QByteArray> pieces; // sent by the pump, one per pass
+        QByteArray reply;
+        bool waits; // the pump runs only while a reply is awaited
+    };
+    const std::vector<Case> cases = {
+        {"#13", "t12", {"3", "\r"}, "t123\r", true},            // collected on to the CR
+        {"#13", "t1\rt2", {"late\r"}, "t1\rt2", false},          // complete already: no wait
+        {"#13#10", "A\r", {"\n"}, "A\r\n", true},               // a terminator split across
+        {"#", "ab", {}, "ab", false},                             // single read: nothing more queued
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.terminator);
+        port.SetEndOfResponse(QString::fromLatin1(c.terminator));
+        pumpCalls = 0;
+        PumpSends(c.pieces);
+        EXPECT_EQ(port.ReadResponseAfter(c.alreadyRead), c.reply);
+        EXPECT_EQ(pumpCalls > 0, c.waits);
+        EXPECT_FALSE(port.TimedOut());
+        EXPECT_FALSE(port.InUse());
+    }
+}
+
+TEST_F(ReadResponseTest, RefusedReadAfterReturnsTheBytesItWasGiven)
+{
+    port.SetAllowEvents(true);
+    QByteArray nested;
+    port.EventPump = [&] {
+        if (pumpCalls++ > 0)
+            return;
+        nested = port.ReadResponseAfter("kept");
+        module.Send("\r");
+    };
+    EXPECT_EQ(port.ReadResponseAfter("x"), QByteArray("x\r"));
+    EXPECT_EQ(nested, QByteArray("kept"));
 }
 
 TEST_F(ReadResponseTest, NestedReadFromThePumpIsRefusedAndDisturbsNothing)

@@ -313,6 +313,30 @@ TEST(TestPageLoop, DeviceLossDuringAutoSendIsReportedOnceNotAsSendFailures)
     EXPECT_EQ(boxes.MaxDepth, 1);
 }
 
+TEST(TestPageLoop, ABoxOpenWhileLinesArriveGetsNoPortNotificationsAndTheLinesFollow)
+{
+    FormFixture fx(MultiModelEdition(), Operation());
+    TMainForm &f = *fx.Form;
+    ModalMessages boxes(300);
+    int notificationsDuringBox = 0;
+    boxes.OnShow = [&](const QString &) { fx.Sim.SendRaw("during the box\r"); };
+    RunSteps(fx, {
+        {"a line first", nullptr, [&] { fx.Sim.SendRaw("before\r"); }},
+        {"a box while bytes wait", [&] { return f.ReceiveList->Count() == 1; }, [&] {
+             QObject *notifier = MainFormTestAccess::Notifier(f);
+             ASSERT_NE(notifier, nullptr);
+             QObject::connect(MainFormTestAccess::Notifier(f), &SerialReadyNotifier::activated, &f,
+                              [&] { notificationsDuringBox += boxes.Depth > 0; });
+             f.IntervalEdit->setText(QString());
+             f.SetBitBtn->click(); // "Please input a numerical value!"
+         }},
+        {"listed after the box", [&] { return f.ReceiveList->Count() == 2; }, nullptr},
+    });
+    EXPECT_EQ(boxes.Texts, QStringList{"Please input a numerical value!"});
+    EXPECT_EQ(notificationsDuringBox, 0);
+    EXPECT_EQ(Entries(f), (std::vector<QByteArray>{"before\r", "during the box\r"}));
+}
+
 TEST(TestPageLoop, ReconnectAfterDisconnectInsideTheLoopRunsANestedLoop)
 {
     FormFixture fx(MultiModelEdition(), Operation());
