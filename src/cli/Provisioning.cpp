@@ -1,9 +1,9 @@
 #include "Provisioning.h"
 
+#include "GroupWrite.h"
 #include "ModuleLink.h"
 #include "Settings.h"
 #include "SettingsEdit.h"
-#include "GroupWrite.h"
 #include "SettingsRead.h"
 
 #include <QElapsedTimer>
