@@ -9,6 +9,7 @@
 #include "SignalEvents.h"
 #include "UnitPorts.h"
 #include "UnitReports.h"
+#include "UnitWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,15 +17,10 @@
 #include <QJsonDocument>
 
 #include <atomic>
-#include <cerrno>
 #include <map>
 #include <mutex>
-#include <poll.h>
 #include <set>
-#include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <thread>
-#include <unistd.h>
 
 namespace cli {
 
@@ -39,21 +35,15 @@ struct Unit {
 };
 
 // Runs each unit on its own thread; finished reports wait in a queue and
-// make Fd() readable.
+// set Results().
 class UnitRunner {
 public:
-    explicit UnitRunner(UnitJob job) : FJob(std::move(job)), FEventFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-    {
-        if (FEventFd < 0)
-            throw CliError(kExitRefused, QStringLiteral("cannot wait for units: %1").arg(ErrnoText(errno)));
-        FJob.stop = &FStop;
-    }
+    explicit UnitRunner(UnitJob job) : FJob(std::move(job)) { FJob.stop = &FStop; }
     ~UnitRunner()
     {
         FStop = true;
         for (auto &[id, thread] : FThreads)
             thread.join();
-        ::close(FEventFd);
     }
     UnitRunner(const UnitRunner &) = delete;
     UnitRunner &operator=(const UnitRunner &) = delete;
@@ -68,12 +58,11 @@ public:
                 std::lock_guard lock(FMutex);
                 FDone.push_back({id, unit.key, std::move(report)});
             }
-            const uint64_t one = 1;
-            [[maybe_unused]] const auto written = ::write(FEventFd, &one, sizeof one);
+            FResults.Set();
         }));
     }
 
-    int Fd() const { return FEventFd; }
+    const ResultsEvent &Results() const { return FResults; }
     bool Busy() const { return !FThreads.empty(); }
     bool Running(const QString &key) const { return FRunningKeys.count(key) > 0; }
     void Stop() { FStop = true; }
@@ -81,8 +70,7 @@ public:
     // The units finished since the last call, their threads joined.
     QList<QPair<QString, UnitReport>> TakeFinished()
     {
-        uint64_t count = 0;
-        [[maybe_unused]] const auto got = ::read(FEventFd, &count, sizeof count);
+        FResults.Clear();
         std::vector<Finished> done;
         {
             std::lock_guard lock(FMutex);
@@ -107,72 +95,12 @@ private:
 
     UnitJob FJob;
     std::atomic<bool> FStop{false};
-    int FEventFd;
+    ResultsEvent FResults;
     int FLastId = 0;
     std::map<int, std::thread> FThreads;
     std::multiset<QString> FRunningKeys;
     std::mutex FMutex;
     std::vector<Finished> FDone;
-};
-
-// Changes in the by-id folder, through inotify. The folder itself comes and
-// goes (udev removes it with the last adapter), so its parent is watched
-// too, and while neither can be watched the caller looks again each second.
-class FolderWatch {
-public:
-    explicit FolderWatch(QString dir) : FDir(std::move(dir)), FFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        if (FFd < 0)
-            throw CliError(kExitRefused, QStringLiteral("cannot watch %1: %2").arg(FDir, ErrnoText(errno)));
-        Arm();
-    }
-    ~FolderWatch() { ::close(FFd); }
-    FolderWatch(const FolderWatch &) = delete;
-    FolderWatch &operator=(const FolderWatch &) = delete;
-
-    int Fd() const { return FFd; }
-    // The poll timeout: none while the folder is watched.
-    int RetryMs() const { return FDirWatch >= 0 ? -1 : 1000; }
-
-    // Takes the pending events and watches again what went away. Returns
-    // the names removed from the folder: a unit pulled and plugged in again
-    // between two looks is still seen to have gone.
-    QStringList Drain()
-    {
-        QStringList gone;
-        alignas(inotify_event) char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(FFd, buffer, sizeof buffer)) > 0) {
-            for (ssize_t at = 0; at < n;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                if (event->wd == FDirWatch && event->len > 0 && (event->mask & (IN_DELETE | IN_MOVED_FROM)))
-                    gone << QFile::decodeName(event->name);
-                if (event->mask & IN_IGNORED) {
-                    if (event->wd == FDirWatch)
-                        FDirWatch = -1;
-                    if (event->wd == FParentWatch)
-                        FParentWatch = -1;
-                }
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-        Arm();
-        return gone;
-    }
-
-    void Arm()
-    {
-        const uint32_t entries = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR;
-        if (FDirWatch < 0)
-            FDirWatch = ::inotify_add_watch(FFd, QFile::encodeName(FDir).constData(), entries | IN_DELETE_SELF | IN_MOVE_SELF);
-        if (FParentWatch < 0)
-            FParentWatch = ::inotify_add_watch(FFd, QFile::encodeName(QFileInfo(FDir).absolutePath()).constData(), entries);
-    }
-
-private:
-    QString FDir;
-    int FFd;
-    int FDirWatch = -1, FParentWatch = -1;
 };
 
 QList<QCommandLineOption> UnitOptions(bool provision)
@@ -349,14 +277,11 @@ struct Events {
 Events WaitForEvents(UnitRunner &runner, SignalEvents &stopSignals, ResultSink &sink, FolderWatch *watch)
 {
     Events events;
-    pollfd fds[3] = {{stopSignals.Fd(), POLLIN, 0}, {runner.Fd(), POLLIN, 0}, {watch ? watch->Fd() : -1, POLLIN, 0}};
-    if (::poll(fds, watch ? 3 : 2, watch ? watch->RetryMs() : -1) < 0 && errno != EINTR)
-        throw CliError(kExitRefused, QStringLiteral("cannot wait for units: %1").arg(ErrnoText(errno)));
+    events.folderChanged = WaitForUnitEvents(runner.Results(), stopSignals, watch);
     for (const auto &[key, report] : runner.TakeFinished()) {
         sink.Add(report);
         events.finished << key;
     }
-    events.folderChanged = watch && ((fds[2].revents & POLLIN) || watch->RetryMs() >= 0);
     if (events.folderChanged)
         events.gone = watch->Drain();
     const int signal = stopSignals.Take();
@@ -442,6 +367,9 @@ int RunUnits(CommandContext &context, bool provision)
     if (units.Empty())
         throw CliError(kExitUsage, QStringLiteral("%1 needs units: --port PORT (repeatable) or --match GLOB").arg(command));
     const bool watch = context.isSet("watch");
+    const QString noByIdFolder = ByIdFolderUnavailable();
+    if (!noByIdFolder.isEmpty() && (watch || context.isSet("match") || context.isSet("by-id-dir")))
+        throw CliError(kExitUsage, noByIdFolder);
     if (watch && units.Globs().isEmpty())
         throw CliError(kExitUsage, QStringLiteral("--watch needs --match GLOB: the units to wait for"));
     ReportFiles reports(context.values("report"), command);

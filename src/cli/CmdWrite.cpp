@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QLocale>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace cli {
@@ -54,7 +53,8 @@ QString KeysHelp()
             readOnly << key.name;
     }
     return text + QStringLiteral("Read-only (as read prints them): %1. They are accepted only when they hold the "
-                                 "module's own value (a read fed back), else refused with status 2.\n")
+                                 "module's own value (as read, or as the write leaves it: a read fed back), else "
+                                 "refused with status 2.\n")
                       .arg(readOnly.join(", "));
 }
 
@@ -126,59 +126,16 @@ Request RequestedValues(const CommandContext &context)
     return request;
 }
 
-// The same value: read-only keys compare as the read prints them; the rate
-// as a number (JSON gives 125 for 125.00).
-bool SameValue(const QString &key, const QString &given, const QString &module)
-{
-    const protocol::SettingKey *k = protocol::FindSettingKey(key);
-    if (k && k->kind == protocol::KeyKind::Rate) {
-        bool a = false, b = false;
-        const double x = given.toDouble(&a), y = module.toDouble(&b);
-        return a && b ? qAbs(x - y) < 0.005 : given == module;
-    }
-    if (k && k->kind == protocol::KeyKind::Boolean)
-        return given.compare(module, Qt::CaseInsensitive) == 0;
-    return given == module;
-}
-
 // Read-only keys are accepted without a word when they hold the module's
-// value (a read's output fed back), and refused otherwise: they cannot be
-// written, and a silent pass would hide a file meant for another module.
-void CheckReadOnlyValues(const NamedValues &readOnly, const ModuleReading &reading)
+// own value, as read (a read's output fed back, perhaps edited) or as the
+// write leaves it (a good unit's read fed to another), and refused
+// otherwise: they cannot be written, and a silent pass would hide a file
+// meant for another module.
+void CheckReadOnlyValues(const NamedValues &readOnly, const ModuleReading &reading, const protocol::SettingsPage &page)
 {
-    NamedValues module = NamedSettings(reading);
-    module.append({"module.checksum", protocol::BoolName(reading.wake.checksum)});
-    for (const auto &[key, given] : readOnly) {
-        const auto held = std::find_if(module.cbegin(), module.cend(), [&key](const auto &v) { return v.first == key; });
-        const bool known = held != module.cend();
-        const QString value = known ? held->second : QString();
-        if (known && SameValue(key, given, value))
-            continue;
-        const QString what = key == QLatin1String("timing.rate_kbps")
-                                 ? QStringLiteral("it follows from timing.clock_mode and timing.bt1 to bt3")
-                                 : QStringLiteral("it describes the module");
-        const QString here = known ? QStringLiteral("\"%1\" here").arg(value) : QStringLiteral("not shown for this module");
-        throw CliError(kExitUsage, QStringLiteral("%1 cannot be written (%2): \"%3\" given, %4; nothing sent")
-                                       .arg(key, what, given, here));
-    }
-}
-
-QList<GroupLine> PlannedLines(const protocol::WritePlan &plan)
-{
-    QList<GroupLine> lines{{"rs232", plan.rs232, protocol::kAckRs232}};
-    if (!plan.timing.isEmpty())
-        lines.append({"timing", plan.timing, protocol::kAckTiming});
-    lines.append({"can", plan.can, protocol::kAckCan});
-    return lines;
-}
-
-protocol::WritePlan Plan(const ModuleReading &reading, const protocol::SettingsPage &page)
-{
-    try {
-        return protocol::PlanWrite(page, reading.module, reading.storedCode, reading.storedMask, QLocale::c());
-    } catch (const ConversionError &e) {
-        throw CliError(kExitUsage, e.Message() + QStringLiteral(" Nothing sent."));
-    }
+    for (const protocol::KeyDifference &asRead : ReadOnlyDifferences(readOnly, reading, reading.page))
+        if (!ReadOnlyDifferences({{asRead.key, asRead.wanted}}, reading, page).isEmpty())
+            throw CliError(kExitUsage, ReadOnlyRefusalText(asRead));
 }
 
 // The line as it goes out, with its checksum, without the CR.
@@ -257,12 +214,7 @@ struct Asked {
 int WritePage(ModuleLink &link, const ModuleReading &reading, const protocol::SettingsPage &page,
               const Asked &asked, const WriteChoices &choices)
 {
-    const protocol::WritePlan plan = Plan(reading, page);
-    if (plan.refusal != protocol::WriteRefusal::None)
-        throw CliError(kExitRefused, protocol::WriteRefusalText(plan.refusal) + QStringLiteral(" Nothing sent."));
-    if (plan.unbuildable != protocol::SettingsGroup::None)
-        throw CliError(kExitRefused, QStringLiteral("a settings list holds a value outside the module's list; nothing sent (\"%1\")")
-                                     .arg(protocol::WriteOutcomeText(false)));
+    const protocol::WritePlan plan = CheckedPlan(reading, page);
     ReportOverrides(OverriddenValues(asked.requested, asked.changes, plan, reading), choices.strict);
 
     const QList<GroupLine> lines = PlannedLines(plan);
@@ -277,9 +229,7 @@ int WritePage(ModuleLink &link, const ModuleReading &reading, const protocol::Se
         WriteMessage(QStringLiteral("write interrupted (%1): %2").arg(sent.interruption, GroupOutcomeText(lines, sent)));
         return sent.interruptionStatus;
     }
-    const auto acked = [&sent](qsizetype i) { return sent.states[i] == GroupState::Acknowledged; };
-    const bool timingSent = !plan.timing.isEmpty();
-    const bool ok = protocol::WriteSucceeded(acked(0), !timingSent || acked(1), acked(lines.size() - 1), plan.maskConverted);
+    const bool ok = WriteSucceeded(plan, sent);
     outcome.append({QStringLiteral("result"), protocol::WriteOutcomeText(ok)});
     WriteValues(link.Options(), outcome);
     if (!ok && !plan.maskConverted)
@@ -298,12 +248,12 @@ int RunWrite(CommandContext &context)
     ModuleLink link(context.global);
     link.Open();
     const ModuleReading reading = ReadModule(link, QStringLiteral("write"));
-    CheckReadOnlyValues(request.readOnly, reading);
     protocol::SettingsPage page = reading.page;
     const NamedValues changes = protocol::ChangedValues(request.values, protocol::PageNamedValues(page, reading.module));
     QString error;
     if (!protocol::ApplyNamedChanges(page, reading.module, changes, error))
         throw CliError(kExitUsage, error + QStringLiteral("; nothing sent"));
+    CheckReadOnlyValues(request.readOnly, reading, page);
     return WritePage(link, reading, page, {request.values, changes}, ChoicesOf(context));
 }
 

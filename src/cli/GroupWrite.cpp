@@ -1,8 +1,11 @@
 #include "GroupWrite.h"
 
+#include "ConversionError.h"
 #include "Framing.h"
 #include "Settings.h"
 #include "SignalEvents.h"
+
+#include <QLocale>
 
 #include <csignal>
 
@@ -18,15 +21,37 @@ QString GroupStateName(GroupState state)
     return {};
 }
 
-GroupWriteResult WriteGroups(ModuleLink &link, const QList<GroupLine> &lines)
+protocol::WritePlan CheckedPlan(const ModuleReading &reading, const protocol::SettingsPage &page)
+{
+    protocol::WritePlan plan;
+    try {
+        plan = protocol::PlanWrite(page, reading.module, reading.storedCode, reading.storedMask, QLocale::c());
+    } catch (const ConversionError &e) {
+        throw CliError(kExitUsage, e.Message() + QStringLiteral(" Nothing sent."));
+    }
+    if (plan.refusal != protocol::WriteRefusal::None)
+        throw CliError(kExitRefused, protocol::WriteRefusalText(plan.refusal) + QStringLiteral(" Nothing sent."));
+    if (plan.unbuildable != protocol::SettingsGroup::None)
+        throw CliError(kExitRefused, QStringLiteral("a settings list holds a value outside the module's list; nothing "
+                                                    "sent (\"%1\")").arg(protocol::WriteOutcomeText(false)));
+    return plan;
+}
+
+QList<GroupLine> PlannedLines(const protocol::WritePlan &plan)
+{
+    QList<GroupLine> lines{{"rs232", plan.rs232, protocol::kAckRs232}};
+    if (!plan.timing.isEmpty())
+        lines.append({"timing", plan.timing, protocol::kAckTiming});
+    lines.append({"can", plan.can, protocol::kAckCan});
+    return lines;
+}
+
+GroupWriteResult WriteGroups(ModuleLink &link, const QList<GroupLine> &lines, const StopRequest &stopRequest)
 {
     GroupWriteResult result;
     result.states = QList<GroupState>(lines.size(), GroupState::NotSent);
-    // Held while the groups go out: a signal ends the write between two
-    // groups, never inside one, so that what was done can be said.
-    SignalEvents stopSignals;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (const int signal = stopSignals.Take()) {
+        if (const int signal = stopRequest()) {
             result.interruption = QStringLiteral("stopped by ") + SignalEvents::Name(signal);
             result.interruptionStatus = kExitRefused;
             return result;
@@ -46,11 +71,29 @@ GroupWriteResult WriteGroups(ModuleLink &link, const QList<GroupLine> &lines)
             return result;
         }
     }
-    // Every group went out; a signal now came too late to stop any.
-    if (const int signal = stopSignals.Take())
-        WriteMessage(QStringLiteral("%1 came after the last group was sent: the write is whole")
-                         .arg(SignalEvents::Name(signal)));
     return result;
+}
+
+GroupWriteResult WriteGroups(ModuleLink &link, const QList<GroupLine> &lines)
+{
+    // Held while the groups go out: a signal ends the write between two
+    // groups, never inside one, so that what was done can be said.
+    SignalEvents stopSignals;
+    const GroupWriteResult result = WriteGroups(link, lines, [&stopSignals] { return stopSignals.Take(); });
+    // Every group went out; a signal now came too late to stop any.
+    if (!result.Interrupted())
+        if (const int signal = stopSignals.Take())
+            WriteMessage(QStringLiteral("%1 came after the last group was sent: the write is whole")
+                             .arg(SignalEvents::Name(signal)));
+    return result;
+}
+
+bool WriteSucceeded(const protocol::WritePlan &plan, const GroupWriteResult &result)
+{
+    const auto acked = [&result](qsizetype i) { return result.states[i] == GroupState::Acknowledged; };
+    const bool timingSent = !plan.timing.isEmpty();
+    return protocol::WriteSucceeded(acked(0), !timingSent || acked(1), acked(result.states.size() - 1),
+                                    plan.maskConverted);
 }
 
 protocol::NamedValues GroupOutcome(const QList<GroupLine> &lines, const GroupWriteResult &result)

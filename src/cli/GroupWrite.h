@@ -6,11 +6,15 @@
 // groups were written and acknowledged, which went out unanswered and which
 // were never sent. Shared by every command that writes settings.
 #include "ModuleLink.h"
+#include "ModelRules.h"
+#include "SettingsRead.h"
 #include "SettingsKeys.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace cli {
 
@@ -19,6 +23,16 @@ struct GroupLine {
     QByteArray command; // without checksum and CR
     QByteArray ack;     // the acknowledgement's leading characters
 };
+
+// The write of `page` planned by the window's function, refused as the
+// window refuses it: CliError(kExitRefused) for the window's refusals and a
+// list value outside the module's list, CliError(kExitUsage) for a value
+// that does not convert. Each message ends saying nothing was sent.
+protocol::WritePlan CheckedPlan(const ModuleReading &reading, const protocol::SettingsPage &page);
+
+// The plan's lines in the order the window sends them: rs232, timing (when
+// the plan has it), can.
+QList<GroupLine> PlannedLines(const protocol::WritePlan &plan);
 
 enum class GroupState { Acknowledged, NotAcknowledged, NotSent };
 QString GroupStateName(GroupState state); // "acknowledged", "not acknowledged", "not sent"
@@ -33,10 +47,22 @@ struct GroupWriteResult {
     bool Interrupted() const { return !interruption.isEmpty(); }
 };
 
+// Asked between two groups whether the write is to stop: the signal that
+// asks it, 0 to go on.
+using StopRequest = std::function<int()>;
+
 // Sends each line with its checksum and takes its acknowledgement. A stop
-// signal is taken between groups (the group being sent is finished first);
-// a device lost ends the write at once. Never throws for either.
+// is taken between groups (the group being sent is finished first); a
+// device lost, or a reply that belongs to another command, ends the write at
+// once. Never throws for any of them.
+GroupWriteResult WriteGroups(ModuleLink &link, const QList<GroupLine> &lines, const StopRequest &stopRequest);
+// The same, stopped by SIGINT, SIGTERM or SIGHUP, which are watched while
+// the groups go out (a command with one module on its main thread).
 GroupWriteResult WriteGroups(ModuleLink &link, const QList<GroupLine> &lines);
+
+// The write as the window judges it: every group sent acknowledged (timing
+// only when the plan sent it) and the acceptance mask converted.
+bool WriteSucceeded(const protocol::WritePlan &plan, const GroupWriteResult &result);
 
 // "rs232" -> "acknowledged", ... in the lines' order, then "interrupted" ->
 // the interruption when there was one.

@@ -21,7 +21,7 @@ void LineLog::Note(const QString &text) const
     if (!FOn)
         return;
     const QByteArray stamp = QDateTime::currentDateTime().toString("HH:mm:ss.zzz").toLatin1();
-    std::fprintf(stderr, "%s   %s\n", stamp.constData(), text.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s %s  %s\n", stamp.constData(), FPrefix.constData(), text.toLocal8Bit().constData());
 }
 
 void LineLog::Log(char direction, const QByteArray &bytes) const
@@ -29,7 +29,7 @@ void LineLog::Log(char direction, const QByteArray &bytes) const
     if (!FOn)
         return;
     const QByteArray stamp = QDateTime::currentDateTime().toString("HH:mm:ss.zzz").toLatin1();
-    std::fprintf(stderr, "%s %c %s\n", stamp.constData(), direction, EscapeControls(bytes).constData());
+    std::fprintf(stderr, "%s %s%c %s\n", stamp.constData(), FPrefix.constData(), direction, EscapeControls(bytes).constData());
 }
 
 PortChoice ParsePortOption(const QString &text)

@@ -13,11 +13,13 @@
 namespace cli {
 
 // Writes "<time> > line" / "<time> < line" on stderr when on, control
-// characters made visible.
+// characters made visible; with a prefix "<time> <prefix> > line", for
+// several ports at once.
 class LineLog {
 public:
     explicit LineLog(bool on) : FOn(on) {}
     bool On() const { return FOn; }
+    void SetPrefix(const QString &prefix) { FPrefix = prefix.toLocal8Bit() + ' '; }
     void Written(const QByteArray &bytes) const { Log('>', bytes); }
     void Read(const QByteArray &bytes) const { Log('<', bytes); }
     void Note(const QString &text) const;
@@ -25,6 +27,7 @@ public:
 private:
     void Log(char direction, const QByteArray &bytes) const;
     bool FOn;
+    QByteArray FPrefix; // empty, or ends with a space
 };
 
 // "COM3" or "3" -> the COM number; a path (anything with a "/") -> 0 and the
@@ -84,6 +87,8 @@ public:
 
     TQCCom32 &Port() { return FPort; }
     const LineLog &Log() const { return FLog; }
+    // Names the port on every --verbose line.
+    void SetLogPrefix(const QString &prefix) { FLog.SetPrefix(prefix); }
     QString DeviceName() const { return FPort.DeviceName(); }
     const GlobalOptions &Options() const { return FOptions; }
 

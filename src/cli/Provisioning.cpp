@@ -1,15 +1,12 @@
 #include "Provisioning.h"
 
-#include "ConversionError.h"
-#include "Framing.h"
+#include "GroupWrite.h"
 #include "ModuleLink.h"
 #include "Settings.h"
 #include "SettingsEdit.h"
 #include "SettingsRead.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QLocale>
 
 #include <mutex>
 
@@ -23,34 +20,9 @@ struct UnitStop {
     QString reason;
 };
 
-// A write group: its name in messages, its line and its acknowledgement.
-struct WriteGroup {
-    const char *name;
-    QByteArray command;
-    QByteArray ack;
-};
-
-QList<WriteGroup> GroupsOf(const protocol::WritePlan &plan)
-{
-    QList<WriteGroup> groups{{"rs232", plan.rs232, protocol::kAckRs232}};
-    if (!plan.timing.isEmpty())
-        groups.append({"timing", plan.timing, protocol::kAckTiming});
-    groups.append({"can", plan.can, protocol::kAckCan});
-    return groups;
-}
-
 QString JoinedOrNone(const QStringList &names)
 {
     return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
-}
-
-// What the unit's settings read names, with the wake-up's checksum mode
-// (info prints it) so that every read-only key of a recipe can be compared.
-protocol::NamedValues UnitValues(const ModuleReading &reading)
-{
-    protocol::NamedValues values = NamedSettings(reading);
-    values.append({QStringLiteral("module.checksum"), protocol::BoolName(reading.wake.checksum)});
-    return values;
 }
 
 protocol::NamedValues ModuleChecks(const protocol::NamedValues &checks)
@@ -120,6 +92,8 @@ private:
     void Flow()
     {
         ModuleLink link(FOptions);
+        // Units talk at once: each --verbose line names its port.
+        link.SetLogPrefix(FOptions.port);
         Open(link);
         StopIfAsked(QStringLiteral("nothing sent"));
         const ModuleReading reading = Identify(link);
@@ -131,10 +105,8 @@ private:
             return;
         }
         if (!FJob.force && !AnySetting(differences)) {
-            // What differs (a key no write sets) no write could mend.
-            if (!differences.isEmpty())
-                Fail(UnitFailure::Differs, QStringLiteral("settings differ: ") + DifferencesText(differences) +
-                                               QStringLiteral("; nothing written"), differences);
+            // What differs here is a read-only key: no write could mend it.
+            RequireReadOnlyValues(reading, reading.page);
             FReport.result = UnitResult::AlreadyConfigured;
             return;
         }
@@ -196,7 +168,8 @@ private:
         }
     }
 
-    // Wake-up, mode, identification and the expectations, then the settings.
+    // Wake-up, mode, identification and the expectations, then the settings
+    // of the module so identified.
     ModuleReading Identify(ModuleLink &link)
     {
         const QString before = QStringLiteral("before anything was written");
@@ -210,10 +183,9 @@ private:
         const QString unmet = protocol::UnmetExpectation(FJob.recipe.expect, identity.model, identity.firmware, identity.maker);
         if (!unmet.isEmpty())
             Fail(UnitFailure::ExpectationNotMet, unmet + QStringLiteral("; nothing written"));
-        const ModuleReading reading = Talk([&] { return ReadModule(link, FJob.command); }, before);
-        Remember(reading.identity);
+        const ModuleReading reading = Talk([&] { return ReadModule(link, wake, identity); }, before);
         const QList<protocol::KeyDifference> identityDiffers =
-            protocol::DifferingKeys(ModuleChecks(FJob.recipe.checks), UnitValues(reading));
+            ReadOnlyDifferences(ModuleChecks(FJob.recipe.checks), reading, reading.page);
         if (!identityDiffers.isEmpty())
             Fail(UnitFailure::ExpectationNotMet, DifferencesText(identityDiffers) + QStringLiteral("; nothing written"),
                  identityDiffers);
@@ -238,7 +210,7 @@ private:
 
     QList<protocol::KeyDifference> Compare(const ModuleReading &reading) const
     {
-        return protocol::DifferingKeys(FJob.recipe.settings + FJob.recipe.checks, UnitValues(reading));
+        return protocol::DifferingKeys(FJob.recipe.settings + FJob.recipe.checks, ModuleValues(reading, reading.page));
     }
 
     // The recipe's settings that differ, made on the page as the write
@@ -256,39 +228,48 @@ private:
             Fail(UnitFailure::Refused, error + QStringLiteral("; nothing sent"));
         protocol::WritePlan plan;
         try {
-            plan = protocol::PlanWrite(page, reading.module, reading.storedCode, reading.storedMask, QLocale::c());
-        } catch (const ConversionError &e) {
-            Fail(UnitFailure::Refused, e.Message() + QStringLiteral(" Nothing sent."));
+            plan = CheckedPlan(reading, page);
+        } catch (const CliError &refusal) {
+            Fail(UnitFailure::Refused, refusal.Message());
         }
-        if (plan.refusal != protocol::WriteRefusal::None)
-            Fail(UnitFailure::Refused, protocol::WriteRefusalText(plan.refusal) + QStringLiteral(" Nothing sent."));
-        if (plan.unbuildable != protocol::SettingsGroup::None)
-            Fail(UnitFailure::Refused, QStringLiteral("a settings list holds a value outside the module's list; nothing "
-                                                      "sent (\"%1\")").arg(protocol::WriteOutcomeText(false)));
         // A recipe value the rules would change could never read back as asked.
         const QStringList overridden = protocol::OverriddenChanges(changes, plan.page, reading.module);
         if (!overridden.isEmpty())
             Fail(UnitFailure::Refused, QStringLiteral("the settings rules would change %1; nothing sent")
                                            .arg(overridden.join(QStringLiteral("; "))));
+        RequireReadOnlyValues(reading, plan.page);
         return plan;
+    }
+
+    // As the write command: the recipe's read-only values must hold on the
+    // page that is written (or kept), else nothing is sent.
+    void RequireReadOnlyValues(const ModuleReading &reading, const protocol::SettingsPage &page)
+    {
+        const QList<protocol::KeyDifference> readOnly = ReadOnlyDifferences(FJob.recipe.checks, reading, page);
+        if (!readOnly.isEmpty())
+            Fail(UnitFailure::Refused, ReadOnlyRefusalText(readOnly.first()), readOnly);
     }
 
     void Write(ModuleLink &link, const ModuleReading &reading, const QList<protocol::KeyDifference> &differences)
     {
         const protocol::WritePlan plan = Plan(reading, differences);
-        const QList<WriteGroup> groups = GroupsOf(plan);
-        QList<bool> acked;
+        const QList<GroupLine> lines = PlannedLines(plan);
+        // A stop asks only that no unit write begins: one begun is finished
+        // and read back, so that no unit is left half configured.
+        const GroupWriteResult sent = WriteGroups(link, lines, [] { return 0; });
         QStringList notAcked;
-        // As the window: a group not acknowledged does not stop the others.
-        for (const WriteGroup &group : groups) {
-            const QByteArray reply = Talk([&] { return link.Exchange(protocol::WithChecksumLine(group.command)); },
-                                          QStringLiteral("while writing; groups acknowledged before: %1")
-                                              .arg(JoinedOrNone(FReport.groupsWritten)));
-            acked.append(protocol::IsAcknowledged(reply, group.ack));
-            (acked.last() ? FReport.groupsWritten : notAcked) << QString::fromLatin1(group.name);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString group = QString::fromLatin1(lines[i].group);
+            if (sent.states[i] == GroupState::Acknowledged)
+                FReport.groupsWritten << group;
+            else if (sent.states[i] == GroupState::NotAcknowledged)
+                notAcked << group;
         }
-        const bool timingSent = !plan.timing.isEmpty();
-        if (!protocol::WriteSucceeded(acked.first(), !timingSent || acked[1], acked.last(), plan.maskConverted)) {
+        if (sent.Interrupted())
+            Fail(sent.interruptionStatus == kExitDeviceLost ? UnitFailure::DeviceLost : UnitFailure::NoAnswer,
+                 QStringLiteral("%1 while writing; groups acknowledged before: %2 (%3)")
+                     .arg(sent.interruption, JoinedOrNone(FReport.groupsWritten), GroupOutcomeText(lines, sent)));
+        if (!WriteSucceeded(plan, sent)) {
             const QString what = notAcked.isEmpty() ? QStringLiteral("the acceptance mask is not a 32-bit value the module takes")
                                                     : QStringLiteral("not acknowledged: %1").arg(notAcked.join(", "));
             Fail(UnitFailure::NotAcknowledged, QStringLiteral("%1 (\"%2\"); acknowledged: %3")

@@ -79,11 +79,17 @@ void RequireReadableGroups(const ModuleReading &reading)
 
 ModuleReading ReadModule(ModuleLink &link, const QString &command)
 {
+    const WakeUpResult wake = link.WakeUp();
+    RequireMode(wake, ModuleMode::Configuration, command);
+    return ReadModule(link, wake, link.Identify(wake));
+}
+
+ModuleReading ReadModule(ModuleLink &link, const WakeUpResult &wake, const Identity &identity)
+{
     using namespace protocol;
     ModuleReading reading;
-    reading.wake = link.WakeUp();
-    RequireMode(reading.wake, ModuleMode::Configuration, command);
-    reading.identity = link.Identify(reading.wake);
+    reading.wake = wake;
+    reading.identity = identity;
     reading.module = ModuleOf(reading.wake, reading.identity);
 
     const QByteArray rs232 = ReadGroup(link, kQueryRs232, kNoRs232ReplyText);
@@ -107,14 +113,44 @@ ModuleReading ReadModule(ModuleLink &link, const QString &command)
     return reading;
 }
 
-protocol::NamedValues NamedSettings(const ModuleReading &reading)
+namespace {
+
+protocol::NamedValues NamedValuesOf(const ModuleReading &reading, const protocol::SettingsPage &page)
 {
-    protocol::NamedValues values = protocol::PageNamedValues(reading.page, reading.module);
+    protocol::NamedValues values = protocol::PageNamedValues(page, reading.module);
     values.append({"module.mode", ModuleModeName(reading.wake.mode)});
     values.append({"module.firmware", reading.identity.firmware});
     values.append({"module.maker", reading.identity.maker});
     values.append({"module.model", reading.identity.model});
     return values;
+}
+
+} // namespace
+
+protocol::NamedValues NamedSettings(const ModuleReading &reading) { return NamedValuesOf(reading, reading.page); }
+
+protocol::NamedValues ModuleValues(const ModuleReading &reading, const protocol::SettingsPage &page)
+{
+    protocol::NamedValues values = NamedValuesOf(reading, page);
+    values.append({"module.checksum", protocol::BoolName(reading.wake.checksum)});
+    return values;
+}
+
+QList<protocol::KeyDifference> ReadOnlyDifferences(const protocol::NamedValues &readOnly, const ModuleReading &reading,
+                                                   const protocol::SettingsPage &page)
+{
+    return protocol::DifferingKeys(readOnly, ModuleValues(reading, page));
+}
+
+QString ReadOnlyRefusalText(const protocol::KeyDifference &difference)
+{
+    const QString what = difference.key == QLatin1String("timing.rate_kbps")
+                             ? QStringLiteral("it follows from timing.clock_mode and timing.bt1 to bt3")
+                             : QStringLiteral("it describes the module");
+    const QString here = difference.present ? QStringLiteral("\"%1\" here").arg(difference.read)
+                                            : QStringLiteral("not shown for this module");
+    return QStringLiteral("%1 cannot be written (%2): \"%3\" given, %4; nothing sent")
+        .arg(difference.key, what, difference.wanted, here);
 }
 
 } // namespace cli

@@ -5,6 +5,7 @@
 // Shared by read, write and defaults.
 #include "ModelRules.h"
 #include "ModuleLink.h"
+#include "Recipe.h"
 #include "SettingsKeys.h"
 
 namespace cli {
@@ -18,13 +19,31 @@ struct ModuleReading {
     QByteArray rs232Reply, canReply, timingReply; // as received (timing: empty when not read)
 };
 
-// `link` must be open. Throws CliError(kExitNoAnswer) when the module is not
-// in configuration mode, a group goes unanswered or a reply is malformed
-// (with the window's texts), CliError(kExitDeviceLost) when the device goes.
+// `link` must be open. Wake-up and identification, then the settings.
+// Throws CliError(kExitNoAnswer) when the module is not in configuration
+// mode, a group goes unanswered or a reply is malformed (with the window's
+// texts), CliError(kExitDeviceLost) when the device goes.
 ModuleReading ReadModule(ModuleLink &link, const QString &command);
+// The settings only, of a module already woken up (in configuration mode)
+// and identified: for a caller that looks at the identity before the read.
+ModuleReading ReadModule(ModuleLink &link, const WakeUpResult &wake, const Identity &identity);
 
 // The page's settings and the module's identity, named.
 protocol::NamedValues NamedSettings(const ModuleReading &reading);
+
+// Every key a read-only value may name: the settings of `page` (the page as
+// read, or as it is to be written) and the module's identity, with the
+// wake-up's checksum mode.
+protocol::NamedValues ModuleValues(const ModuleReading &reading, const protocol::SettingsPage &page);
+
+// The read-only values given (module.*, timing.rate_kbps) that do not hold:
+// module.* compared with the module, timing.rate_kbps with the rate that
+// `page`'s registers give (the page as read, or as it is to be written),
+// values compared as a recipe compares them (a rate as a number).
+QList<protocol::KeyDifference> ReadOnlyDifferences(const protocol::NamedValues &readOnly, const ModuleReading &reading,
+                                                   const protocol::SettingsPage &page);
+// "timing.rate_kbps cannot be written (...): "125" given, "0" here; nothing sent".
+QString ReadOnlyRefusalText(const protocol::KeyDifference &difference);
 
 // The groups whose reply could not be read, one text each naming the group
 // and why: refused ("?" to "#P0"), or a value the page cannot show (a code

@@ -242,9 +242,13 @@ TEST(CliProvision, EachReasonOfOneUnit)
         {"R-2416,fw2", "expect.firmware_min=3.00\ncan.baud=250K", {}, "FAILED (expectation-not-met): firmware 2.10 is older than 3.00", false, 1},
         {"default", "module.maker=Other\ncan.baud=250K", {}, "FAILED (expectation-not-met): module.maker: wanted Other, read Veskora", false, 1},
         {"default", "can.baud=125K\nmodule.model=R-2416", {}, ": already configured, R-2416 firmware 3.00", false, 0},
-        // A key no write sets: no write could make it so.
+        // A key no write sets, as write refuses it: the registers kept, or
+        // to be written, give another rate.
         {"default", "can.baud=125K\ntiming.rate_kbps=125", {},
-         "FAILED (differs): settings differ: timing.rate_kbps: wanted 125, read 0; nothing written", false, 1},
+         "FAILED (refused): timing.rate_kbps cannot be written (it follows from timing.clock_mode and timing.bt1 to "
+         "bt3): \"125\" given, \"0\" here; nothing sent", false, 1},
+        {"default", "can.baud=250K\ntiming.rate_kbps=125", {"--force"}, "FAILED (refused): timing.rate_kbps cannot be written", false, 1},
+        {"R-2416,userbaud", "timing.bt1=02\ntiming.rate_kbps=250", {}, ": passed", true, 0},
         {"default", "can.baud=125K", {"--force"}, ": passed, R-2416 firmware 3.00", true, 0},
         {"default", "can.acceptance_code=7ff\ncan.standard=2.0B", {}, ": passed", true, 0},
     };
@@ -257,6 +261,30 @@ TEST(CliProvision, EachReasonOfOneUnit)
         EXPECT_TRUE(run.out.startsWith(module.DevicePath().toUtf8() + ":")) << run.out.constData();
         EXPECT_TRUE(run.out.contains(c.line)) << run.out.constData();
         EXPECT_EQ(WritesReceived(module) > 0, c.writes);
+    }
+}
+
+TEST(CliProvision, VerboseLinesOfUnitsAtOnceNameTheirPort)
+{
+    Station station;
+    const QString a = station.Add("A", ProfileOf("default")).DevicePath();
+    const QString b = station.Add("B", ProfileOf("default")).DevicePath();
+    const CliResult run = RunCli({"verify", station.WriteRecipe("can.baud=125K"), "--port", a, "--port", b, "--verbose"});
+    EXPECT_EQ(run.status, 0) << run.err.constData();
+    int logged = 0;
+    for (const QByteArray &line : run.err.split('\n')) {
+        if (!line.contains(" > ") && !line.contains(" < "))
+            continue;
+        ++logged;
+        EXPECT_TRUE(line.contains(" " + a.toUtf8() + " ") || line.contains(" " + b.toUtf8() + " ")) << line.constData();
+    }
+    EXPECT_GE(logged, 2 * 6) << run.err.constData(); // each: wake-up, identification, the reads
+    // Each unit was identified once: its expectations and its read share it.
+    for (const auto &[serial, module] : station.Units) {
+        int models = 0;
+        for (const sim::ReceivedLine &line : module->ReceivedLines())
+            models += line.bytes.startsWith("#PM") ? 1 : 0;
+        EXPECT_EQ(models, 1) << serial.toStdString();
     }
 }
 

@@ -271,6 +271,13 @@ TEST(CliSettings, ReadOnlyKeysPassOnlyWithTheModulesValue)
         {{"write", "timing.rate_kbps=250", "can.baud=250K"}, 2,
          "timing.rate_kbps cannot be written (it follows from timing.clock_mode and timing.bt1 to bt3)"},
         {{"write", "module.checksum=true", "can.baud=250K"}, 2, "module.checksum cannot be written"},
+        // The rate as read, or as the registers written give it (a good
+        // unit's read fed to another), and no other.
+        {{"write", "timing.bt1=02", "timing.rate_kbps=250"}, 0, ""},
+        {{"write", "timing.bt1=02", "timing.rate_kbps=125"}, 0, ""},
+        {{"write", "timing.bt1=02", "timing.rate_kbps=500"}, 2,
+         "timing.rate_kbps cannot be written (it follows from timing.clock_mode and timing.bt1 to bt3): \"500\" "
+         "given, \"125.00\" here; nothing sent"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
