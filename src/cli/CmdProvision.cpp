@@ -123,13 +123,11 @@ QList<QCommandLineOption> UnitOptions(bool provision)
 
 QByteArray ReadRecipeFile(const QString &path)
 {
-    QFile file;
-    const bool opened = path == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                   : (file.setFileName(path), file.open(QIODevice::ReadOnly));
-    const QByteArray content = opened ? file.readAll() : QByteArray();
-    if (!opened || file.error() != QFileDevice::NoError)
-        throw CliError(kExitUsage, QStringLiteral("cannot read the recipe \"%1\": %2; nothing sent").arg(path, file.errorString()));
-    return content;
+    QString error;
+    const std::optional<QByteArray> content = ReadInputFile(path, error);
+    if (!content)
+        throw CliError(kExitUsage, QStringLiteral("cannot read the recipe \"%1\": %2; nothing sent").arg(path, error));
+    return *content;
 }
 
 protocol::Recipe LoadRecipe(const CommandContext &context, bool provision)
