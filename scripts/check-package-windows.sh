@@ -29,6 +29,7 @@ elif (($# == 0)); then
 else
   sed -n '2,16s/^# \{0,1\}//p' "${BASH_SOURCE[0]}" >&2; exit 2
 fi
+"$here/scripts/install-packages.sh" wine64 fonts-wine unzip python3 binutils-mingw-w64-x86-64
 for f in "$setup" "$zip"; do
   [ -f "$f" ] || { echo "check-package-windows: no $f (scripts/package-windows.sh builds it)" >&2; exit 1; }
 done

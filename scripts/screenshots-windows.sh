@@ -8,6 +8,7 @@
 # Needs scripts/package-windows.sh (the setup file) and scripts/setup.sh (the
 # simulator; VELTARO_BUILD names another build folder than build/).
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+[ -n "${E2E_INNER:-}" ] || "$here/scripts/install-packages.sh" wine64 fonts-wine xvfb xdotool imagemagick dbus
 source "$here/tests/e2e/lib.sh"
 e2e_enter_display "$@"
 # The Windows programs draw through Wine (Qt's windows platform); Linux's
