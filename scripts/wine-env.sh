@@ -5,7 +5,7 @@
 #   wine_prefix_init DIR   makes DIR a 64-bit Wine prefix (once; ~20 s) with
 #                          the fonts a Windows desktop has, exports
 #                          WINEPREFIX, and starts a persistent wineserver
-#   wine_map_com N DEVICE  COMN opens DEVICE from now on
+#   wine_map_com N DEVICE  COMN opens DEVICE from now on (while the server runs)
 #   wine_stop              ends the prefix's wineserver (and its programs)
 #   "$WINE" PROGRAM.exe    runs a program
 #
@@ -26,6 +26,11 @@ wine_prefix_init() {
     # edits draw no text under Wine; Debian's fonts-wine has Wine's Tahoma,
     # which a prefix does not pick up by itself.
     cp /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    # Arial, Qt's sans-serif fallback on Windows (the main windows ask for
+    # "Sans Serif", which Windows does not have): a bare prefix has none,
+    # and combo boxes and line edits in that font then draw no text.
+    "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'DejaVu Sans' /f >/dev/null 2>&1
+    "$WINESERVER" -w
   fi
   # A persistent server keeps the COM links below: Wine rewrites the
   # prefix's dosdevices links from its own configuration when it starts.
@@ -35,6 +40,11 @@ wine_prefix_init() {
 }
 
 wine_map_com() {
+  # Wine's mount manager relinks the COM ports from the Ports key when the
+  # prefix's services start (with the first program after the server), so
+  # the key names the device too; running reg starts them, and the link
+  # made after it lasts as long as the server.
+  "$WINE" reg add 'HKLM\Software\Wine\Ports' /v "COM$1" /d "$2" /f >/dev/null 2>&1
   ln -sfn "$2" "$WINEPREFIX/dosdevices/com$1"
 }
 
