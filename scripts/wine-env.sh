@@ -44,8 +44,19 @@ wine_map_com() {
   # prefix's services start (with the first program after the server), so
   # the key names the device too; running reg starts them, and the link
   # made after it lasts as long as the server.
+  [ "$(readlink "$WINEPREFIX/dosdevices/com$1" 2>/dev/null)" = "$2" ] && return 0
   "$WINE" reg add 'HKLM\Software\Wine\Ports' /v "COM$1" /d "$2" /f >/dev/null 2>&1
   ln -sfn "$2" "$WINEPREFIX/dosdevices/com$1"
+}
+
+# Every program of a prefix uses the X display of the first one (Wine's
+# desktop process stays on it): the tests' prefix keeps its display's
+# number in PREFIX/display (tests/wine/prefix.sh), and every program of the
+# run uses it, windows or not.
+wine_use_prefix_display() {
+  if [ -s "$WINEPREFIX/display" ]; then
+    export DISPLAY=:$(head -n1 "$WINEPREFIX/display")
+  fi
 }
 
 wine_stop() {

@@ -6,6 +6,9 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <csignal>
+#include <sys/types.h>
+
 struct CliResult {
     int status = -1;
     QByteArray out, err;
@@ -27,6 +30,14 @@ inline void StartCli(QProcess &process, const QStringList &args,
     process.setProcessEnvironment(env);
     process.start(CliPath(), args);
     process.waitForStarted(5000);
+}
+
+// Sends `signal` to a running veltaro-cli; nothing once it has ended (its
+// process id is 0 then, and kill(0) would signal the test's whole group).
+inline void SignalCli(const QProcess &process, int signal)
+{
+    if (process.processId() > 0)
+        ::kill(pid_t(process.processId()), signal);
 }
 
 inline CliResult FinishCli(QProcess &process, int limitMs = 30000)

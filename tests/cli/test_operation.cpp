@@ -694,7 +694,7 @@ TEST(CliSend, StopSignalsEndTheRepeatsWithACount)
         QProcess sender;
         StartCli(sender, module.Args({"send", "--id", "1", "--repeat", "100000", "--interval", "20"}));
         ASSERT_TRUE(module.Sim.WaitForLines(3, 5s)); // the wake-up and two lines
-        ::kill(pid_t(sender.processId()), signal);
+        SignalCli(sender, signal);
         const CliResult r = FinishCli(sender, 10000);
         EXPECT_TRUE(r.finished);
         EXPECT_EQ(r.status, 0) << r.err.constData();

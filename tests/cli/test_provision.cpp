@@ -316,7 +316,7 @@ TEST(CliProvision, CtrlCLeavesAUnitNotYetWrittenUnwritten)
     QProcess process;
     StartCli(process, {"provision", station.WriteRecipe(kRecipe), "--port", module.DevicePath()});
     ASSERT_TRUE(module.WaitForLines(1, std::chrono::seconds(10)));
-    ::kill(pid_t(process.processId()), SIGINT);
+    SignalCli(process, SIGINT);
     const CliResult run = FinishCli(process);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.contains(": FAILED (interrupted): interrupted by a signal; nothing written\n")) << run.out.constData();
@@ -442,7 +442,7 @@ public:
     }
     CliResult Stop(int signal)
     {
-        ::kill(pid_t(Process.processId()), signal);
+        SignalCli(Process, signal);
         CliResult r = FinishCli(Process);
         r.out.prepend(Out);
         r.err.prepend(Err);

@@ -341,7 +341,7 @@ TEST(CliSettings, AnInterruptedWriteSaysWhichGroupsWereWritten)
                 return;
             if (c.pull)
                 module.Sim.Vanish();
-            else
+            else if (pid.load() > 0) // never kill(0): the test's own group
                 ::kill(pid_t(pid.load()), SIGINT);
         });
         StartCli(writer, module.Args({"write", "can.baud=250K", "rs232.parity=odd"}));
@@ -361,7 +361,7 @@ TEST(CliSettings, AnInterruptedWriteSaysWhichGroupsWereWritten)
     QProcess writer;
     std::atomic<qint64> pid{0};
     module.Sim.SetBeforeReply([&](const QByteArray &line) {
-        if (line.startsWith("$PU"))
+        if (line.startsWith("$PU") && pid.load() > 0)
             ::kill(pid_t(pid.load()), SIGTERM);
     });
     StartCli(writer, module.Args({"write", "can.baud=250K", "--format", "json"}));

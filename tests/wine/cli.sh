@@ -45,4 +45,23 @@ for arg in "$@"; do
     args+=("$arg")
   fi
 done
-exec "$WINE" "$VELTARO_WINE_EXE" "${args[@]}"
+# Messages name the paths and ports as the test gave them: Z:\x\y is /x/y
+# again and COM(100+N) /dev/pts/N. stderr goes through the filter, line by
+# line as it comes; stdout too for provision and verify, whose results name
+# the ports (every other command's stdout stays byte for byte). The pipeline
+# ends only when the filter has written everything.
+as_given() {
+  perl -pe 'BEGIN { $| = 1 } s{Z:((?:\\[^\\\s"]+)+)}{$1 =~ tr#\\#/#r}ge; s{(?:\\\\\.\\)?\bCOM1(\d\d)\b}{"/dev/pts/" . ($1 + 0)}ge'
+}
+command=
+for arg in "${args[@]}"; do [[ $arg == -* ]] || { command=$arg; break; }; done
+wine_use_prefix_display
+if [[ $command == provision || $command == verify ]]; then
+  "$WINE" "$VELTARO_WINE_EXE" "${args[@]}" 2> >(as_given >&2) | as_given
+  status=${PIPESTATUS[0]}
+  wait # for the stderr filter
+  exit "$status"
+fi
+exec 3>&1
+"$WINE" "$VELTARO_WINE_EXE" "${args[@]}" 2>&1 1>&3 3>&- | as_given >&2
+exit "${PIPESTATUS[0]}"

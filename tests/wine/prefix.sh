@@ -19,7 +19,11 @@ case $action in
       for _ in $(seq 100); do [ -s "$prefix/display" ] && break; sleep 0.05; done
       [ -s "$prefix/display" ] || { cat "$prefix/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
     fi
-    echo "Wine prefix $prefix, X display :$(head -n1 "$prefix/display")"
+    # Wine's services and desktop start with the first program: start them
+    # now, on this display, so that no test pays for it or races them.
+    wine_use_prefix_display
+    "$WINE" reg query 'HKCU\Software\Wine' >/dev/null 2>&1 || true
+    echo "Wine prefix $prefix, X display $DISPLAY"
     ;;
   stop)
     export WINEPREFIX=$prefix

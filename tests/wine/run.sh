@@ -3,4 +3,5 @@
 # WINEPATH come from CTest).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh"
+wine_use_prefix_display
 exec "$WINE" "$@"

@@ -16,7 +16,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/wine-env.sh"
 source "$here/../../scripts/sim-device.sh"
 program=$1 title=$2 sim=$3
-export DISPLAY=:$(head -n1 "$WINEPREFIX/display")
+wine_use_prefix_display
 
 # Places in the main window (x y from its top left corner).
 case $(basename "$program") in
