@@ -4,9 +4,12 @@
 // crashes and every command planned has its group's exact layout: upper-case
 // hex digits after the command name, of the group's length.
 #include "ConversionError.h"
-#include "ModelRules.h"
+#include "ModelLimits.h"
+#include "PageRead.h"
 #include "SettingsEdit.h"
 #include "SettingsKeys.h"
+#include "SettingsPage.h"
+#include "WritePlan.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

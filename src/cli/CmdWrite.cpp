@@ -3,12 +3,15 @@
 // window's rules, and the write planned and sent by the window's functions.
 #include "Commands.h"
 #include "ConversionError.h"
+#include "DefaultPage.h"
 #include "Framing.h"
 #include "GroupWrite.h"
 #include "Settings.h"
 #include "SettingsEdit.h"
+#include "SettingsMessages.h"
 #include "SettingsRead.h"
 #include "TextEscape.h"
+#include "WritePlan.h"
 
 #include <QFile>
 #include <QLocale>

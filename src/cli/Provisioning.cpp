@@ -4,7 +4,9 @@
 #include "ModuleLink.h"
 #include "Settings.h"
 #include "SettingsEdit.h"
+#include "SettingsMessages.h"
 #include "SettingsRead.h"
+#include "WritePlan.h"
 
 #include <QElapsedTimer>
 

@@ -1,9 +1,11 @@
 #include "SettingsRead.h"
 
 #include "ConversionError.h"
+#include "PageRead.h"
 #include "ReplyFit.h"
 #include "Settings.h"
 #include "SettingsEdit.h"
+#include "SettingsMessages.h"
 
 #include <QLocale>
 

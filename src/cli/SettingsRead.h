@@ -3,10 +3,11 @@
 // wake-up, identification, then "#P0", "#P1" and, when the page asks for it,
 // "#PU"; the replies placed on a Settings page by the window's own rules.
 // Shared by read, write and defaults.
-#include "ModelRules.h"
+#include "ModelLimits.h"
 #include "ModuleLink.h"
 #include "Recipe.h"
 #include "SettingsKeys.h"
+#include "SettingsPage.h"
 
 namespace cli {
 

@@ -1,6 +1,6 @@
 #include "CanFrame.h"
 
-#include "CanMessage.h"
+#include "ConversionError.h"
 #include "Framing.h"
 #include "HexText.h"
 
@@ -14,6 +14,7 @@ constexpr int kStandardIdDigits = 3;
 constexpr int kExtendedIdDigits = 8;
 constexpr int kChecksumDigits = 2;
 constexpr int kMaxDlc = 8;
+constexpr uint32_t kMaxStandardId = 0xFFF; // three hex digits
 
 // Reads `digits` hex digits from `pos`; false when any is missing or not hex.
 bool ReadHex(const QByteArray &text, qsizetype pos, int digits, uint32_t &value)
@@ -112,15 +113,27 @@ bool HasCanIdentifier(const CanFrame &frame)
     return !frame.extended || frame.id <= kMaxExtendedId;
 }
 
-QByteArray CanFrameLine(const CanFrame &frame)
+QByteArray CanFrameLine(const CanFrame &frame, RemoteDlc remoteDlc)
 {
-    std::array<int32_t, 8> data{};
-    for (size_t k = 0; k < data.size(); ++k)
-        data[k] = frame.data[k];
-    return BuildCanMessageLine(QString::number(frame.id, 16),
-                               frame.extended ? QStringLiteral("1") : QStringLiteral("0"),
-                               frame.remote ? QStringLiteral("1") : QStringLiteral("0"),
-                               QString::number(frame.dlc), data);
+    // Each field has a fixed width; a value wider than its field would shift
+    // every later field of the line.
+    if (!frame.extended && frame.id > kMaxStandardId)
+        throw ConversionError::Integer(QLatin1Char('$') + QString::number(frame.id, 16));
+    if (frame.dlc < 0 || frame.dlc > kMaxDlc)
+        throw ConversionError::Integer(QString::number(frame.dlc));
+
+    QByteArray line;
+    line.reserve(1 + kExtendedIdDigits + 1 + 2 * kMaxDlc);
+    line += frame.extended ? (frame.remote ? 'E' : 'e') : (frame.remote ? 'T' : 't');
+    AppendHexDigits(line, frame.id, frame.extended ? kExtendedIdDigits : kStandardIdDigits);
+    if (frame.remote && remoteDlc == RemoteDlc::LeftOut)
+        return line;
+    line += char('0' + frame.dlc);
+    if (frame.remote)
+        return line; // a remote frame carries no data
+    for (int k = 0; k < frame.dlc; ++k)
+        AppendHexDigits(line, frame.data[size_t(k)], 2);
+    return line;
 }
 
 } // namespace protocol

@@ -1,6 +1,7 @@
 #pragma once
-// CAN message lines as the module passes them on from the bus, read back
-// into frames: the reverse of BuildCanMessageLine.
+// CAN message lines as the module passes them on from the bus, read into
+// frames, and frames written as lines (BuildCanMessageLine writes with
+// CanFrameLine too).
 //   t<3 hex id><dlc><data>   standard data frame     t1232AABB
 //   T<3 hex id>[dlc]         standard remote frame   T1230
 //   e<8 hex id><dlc><data>   extended data frame     e123456781FF
@@ -48,10 +49,15 @@ ParsedCanLine ParseReceivedCanLine(const QByteArray &line, bool checksummedFirst
 // any value its digits hold; a larger one is not a CAN frame.
 bool HasCanIdentifier(const CanFrame &frame);
 
-// The line the Test page builds for `frame` (without checksum and CR), made
-// by BuildCanMessageLine itself; a remote frame carries its DLC digit.
-// Throws ConversionError for a frame no line can carry (a standard
-// identifier above FFF, a DLC outside 0 to 8).
-QByteArray CanFrameLine(const CanFrame &frame);
+// Whether a remote frame's line carries its DLC digit (the Test page's DLC
+// field may be left empty for one); a data frame's line always does.
+enum class RemoteDlc { Written, LeftOut };
+
+// The line for `frame` from its fields, as the Test page builds it (without
+// checksum and CR): the letter, the identifier in 3 or 8 upper-case digits,
+// the DLC digit and, in a data frame, DLC data bytes. Throws ConversionError
+// for a frame no line can carry (a standard identifier above FFF, a DLC
+// outside 0 to 8), with the message the Test page gives for those fields.
+QByteArray CanFrameLine(const CanFrame &frame, RemoteDlc remoteDlc = RemoteDlc::Written);
 
 } // namespace protocol

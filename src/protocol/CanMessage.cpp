@@ -1,5 +1,6 @@
 #include "CanMessage.h"
 
+#include "CanFrame.h"
 #include "ConversionError.h"
 #include "Framing.h"
 #include "HexText.h"
@@ -13,8 +14,8 @@ namespace {
 constexpr int kMaxDataBytes = 8;
 constexpr int32_t kMaxStandardId = 0xFFF; // three hex digits
 
-// The DLC goes out as its text, so it must be the one digit "0" to "8";
-// anything else would put a malformed field on the line.
+// The DLC field's text must be the one digit "0" to "8" ("08" or "+8"
+// would convert, but name no DLC a line can carry).
 bool IsDlcDigit(const QString &dlcText)
 {
     return dlcText.size() == 1 && dlcText[0] >= QLatin1Char('0')
@@ -27,34 +28,29 @@ QByteArray BuildCanMessageLine(const QString &idText, const QString &modeText,
                                const QString &rtrText, const QString &dlcText,
                                const std::array<int32_t, 8> &data)
 {
+    CanFrame frame;
+    frame.extended = modeText != QLatin1String("0");
+    frame.remote = rtrText != QLatin1String("0");
     const int32_t id = HexTextToInt(idText);
-    const bool standard = modeText == QLatin1String("0");
-    const bool dataFrame = rtrText == QLatin1String("0");
-
-    // A standard identifier has exactly three digits; a larger value would
-    // shift every later field of the line.
-    if (standard && (id < 0 || id > kMaxStandardId))
+    // A standard identifier has exactly three digits; the message names the
+    // text as typed.
+    if (!frame.extended && (id < 0 || id > kMaxStandardId))
         throw ConversionError::Integer(QLatin1Char('$') + idText);
+    frame.id = uint32_t(id);
 
-    QByteArray line;
-    line += standard ? (dataFrame ? 't' : 'T') : (dataFrame ? 'e' : 'E');
-    line += IntToHex(id, standard ? 3 : 8).toLatin1();
-
-    if (!dataFrame) {
-        // A remote frame carries no data; its DLC text is optional.
-        if (!dlcText.isEmpty() && !IsDlcDigit(dlcText))
+    // A remote frame carries no data; its DLC text is optional.
+    const bool dlcLeftOut = frame.remote && dlcText.isEmpty();
+    if (!dlcLeftOut) {
+        if (!IsDlcDigit(dlcText))
             throw ConversionError::Integer(dlcText);
-        return line + dlcText.toLatin1();
+        frame.dlc = dlcText[0].digitValue();
     }
-
-    const int32_t count = DecTextToInt(dlcText);
-    if (!IsDlcDigit(dlcText))
-        throw ConversionError::Integer(dlcText);
-    line += dlcText.toLatin1();
-    // Each byte is two digits: only the low byte of a field's value is sent.
-    for (int k = 0; k < count; ++k)
-        line += IntToHex(data[size_t(k)] & 0xFF, 2).toLatin1();
-    return line;
+    if (!frame.remote) {
+        // Each byte is two digits: only the low byte of a field's value is sent.
+        for (int k = 0; k < frame.dlc; ++k)
+            frame.data[size_t(k)] = uint8_t(data[size_t(k)] & 0xFF);
+    }
+    return CanFrameLine(frame, dlcLeftOut ? RemoteDlc::LeftOut : RemoteDlc::Written);
 }
 
 QByteArray FreeTextBytes(const QString &text)

@@ -82,4 +82,11 @@ QString IntToHex(int32_t value, int width)
     return digits.rightJustified(qMax(width, 0), QLatin1Char('0'));
 }
 
+void AppendHexDigits(QByteArray &out, uint32_t value, int digits)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += kDigits[(value >> shift) & 0xF];
+}
+
 } // namespace protocol

@@ -1,6 +1,8 @@
 #pragma once
 // Number texts: the strict "$"+text hexadecimal conversion, decimal conversion,
-// and zero-padded upper-case hexadecimal formatting of 32-bit patterns.
+// and zero-padded upper-case hexadecimal formatting of 32-bit patterns (as
+// text, or appended to a line).
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -27,5 +29,9 @@ int32_t DecTextToInt(const QString &text);
 // The 32-bit pattern of `value` as upper-case hex, zero-padded to at least
 // `width` digits (-1 with width 3 gives "FFFFFFFF").
 QString IntToHex(int32_t value, int width);
+
+// Appends the low `digits` hex digits of `value` to `out`, upper case and
+// zero-padded: a line's fixed-width fields (an identifier, a data byte).
+void AppendHexDigits(QByteArray &out, uint32_t value, int digits);
 
 } // namespace protocol

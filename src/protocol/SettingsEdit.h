@@ -3,8 +3,9 @@
 // name applied to the page as a user would make them on it (each with the
 // rule its control runs), checked against what the module's lists and
 // fields allow.
-#include "ModelRules.h"
+#include "ModelLimits.h"
 #include "SettingsKeys.h"
+#include "SettingsPage.h"
 
 namespace protocol {
 

@@ -2,7 +2,7 @@
 
 #include "Framing.h"
 #include "Identification.h"
-#include "ModelRules.h"
+#include "ModelLimits.h"
 
 namespace protocol {
 

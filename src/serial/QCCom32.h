@@ -16,8 +16,9 @@ class QObject;
 class SerialDevice; // the operating-system layer (SerialDevice.h)
 class SerialReadyNotifier;
 
-// Questions the component asks the user when ShowErrors is set. The program
-// never sets ShowErrors; a window can plug its message boxes in here.
+// Questions the component asks the user when ShowErrors is on (the default)
+// and Prompts is set. The window and veltaro-cli both turn ShowErrors off and
+// set no Prompts, so neither asks; a window can plug its message boxes in here.
 struct TQCCom32Prompts {
     virtual ~TQCCom32Prompts() = default;
     // "Error opening COM<n>: " with Abort and Retry; true means Retry.

@@ -7,7 +7,7 @@
 struct Edition {
     QString Caption;             // main window caption and message-box title
     QString UtilityVersion;      // FUtilityVersion
-    QString ClosePrompt;         // FormClose question
+    QString ClosePrompt;         // the question before the window closes (closeEvent)
     QString MakerNoticePrefix;   // status panel 3: prefix + CompanyName + suffix
     QString MakerNoticeSuffix;
     QString AboutMakerNotice;    // About window's bottom line

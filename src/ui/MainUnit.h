@@ -24,9 +24,11 @@
 //   SerialIOsettings1          Options > "Serial I/O settings...": the connection dialog
 //   ReceiveLabel/ListBox       the Test page's receive list
 #include "Edition.h"
-#include "ModelRules.h"
+#include "ModelLimits.h"
 #include "QCCom32.h"
+#include "SettingsPage.h"
 #include "ValEdit1.h"
+#include "WritePlan.h"
 
 #include <QByteArray>
 #include <QMainWindow>

@@ -7,6 +7,7 @@
 #include "ComboIndex.h"
 #include "Framing.h"
 #include "Settings.h"
+#include "SettingsPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

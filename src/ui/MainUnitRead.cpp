@@ -1,6 +1,6 @@
 // Reading the module's settings into the Settings page: the RS-232 group,
 // the CAN group with its pair part, and the user-defined timing group. The
-// read's steps are the shared ones of ModelRules.h; after each reply this
+// read's steps are the shared ones of PageRead.h; after each reply this
 // file shows the page they return in the controls, in the window's order
 // (checking a box runs its handler, which the read then runs once more
 // itself).
@@ -8,7 +8,9 @@
 
 #include "ComboIndex.h"
 #include "MessageService.h"
+#include "PageRead.h"
 #include "Settings.h"
+#include "SettingsMessages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

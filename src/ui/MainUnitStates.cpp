@@ -7,6 +7,7 @@
 #include "ComboIndex.h"
 #include "Identification.h"
 #include "MessageService.h"
+#include "ModelLimits.h"
 #include "SettingsDlg.h"
 
 #include <QCheckBox>

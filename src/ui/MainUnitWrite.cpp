@@ -1,14 +1,17 @@
 // Writing the Settings page to the module, and restoring the defaults. The
 // write's plan (refusals, commands, the page after its rules) and the
-// defaults are the shared ones of ModelRules.h; this file shows the page
+// defaults are the shared ones of WritePlan.h and DefaultPage.h; this file shows the page
 // they return in the controls, in the window's order, and sends the commands.
 #include "MainUnit.h"
 
 #include "ComboIndex.h"
+#include "DefaultPage.h"
 #include "Framing.h"
 #include "HexText.h"
 #include "MessageService.h"
 #include "Settings.h"
+#include "SettingsMessages.h"
+#include "WritePlan.h"
 
 #include <QCheckBox>
 #include <QComboBox>

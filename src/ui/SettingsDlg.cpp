@@ -6,7 +6,7 @@
 #include "HexText.h"
 #include "MainUnit.h"
 #include "MessageService.h"
-#include "ModelRules.h"
+#include "ModelLimits.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -4,6 +4,8 @@
 #include "CanMessage.h"
 #include "ConversionError.h"
 #include "Framing.h"
+#include "../support/ConversionMessage.h"
+#include "../support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,57 @@ TEST(CanFrame, FrameLineIsTheTestPageLine)
     EXPECT_THROW(CanFrameLine(Frame(false, false, 0x1000, 0)), ConversionError);
     EXPECT_THROW(CanFrameLine(Frame(false, false, 0x1, 9)), ConversionError);
     EXPECT_THROW(CanFrameLine(Frame(false, false, 0x1, -1)), ConversionError);
+}
+
+// The line written from a frame's fields, byte for byte: digits upper case
+// and of the identifier's width, the DLC digit, then DLC data bytes (none
+// for a remote frame, whatever its data holds). A remote frame's DLC digit
+// may be left out; a data frame's may not.
+TEST(CanFrame, LineFromTheFramesFields)
+{
+    struct Case {
+        CanFrame frame;
+        const char *line;
+        RemoteDlc remoteDlc = RemoteDlc::Written;
+    };
+    const Case cases[] = {
+        {Frame(false, false, 0, 0), "t0000"},
+        {Frame(false, false, 0xABC, 2, {0x0A, 0xF0}), "tABC20AF0"},
+        {Frame(false, false, 0x1, 1, {0xAA, 0xBB}), "t0011AA"},
+        {Frame(false, false, 0x5, 8, {0, 1, 2, 3, 4, 5, 6, 0xFF}), "t005800010203040506FF"},
+        {Frame(false, true, 0x7FF, 8), "T7FF8"},
+        {Frame(false, true, 0x1, 2, {0xAA, 0xBB}), "T0012"},
+        {Frame(true, false, 0, 0), "e000000000"},
+        {Frame(true, false, 0x80000000, 1, {0x7F}), "e8000000017F"},
+        {Frame(true, false, 0xFFFFFFFF, 2, {0xFF, 0xFF}), "eFFFFFFFF2FFFF"},
+        {Frame(true, true, 0xABCDEF, 0), "E00ABCDEF0"},
+        {Frame(false, true, 0x7FF, 8), "T7FF", RemoteDlc::LeftOut},
+        {Frame(true, true, 0x1, 0), "E00000001", RemoteDlc::LeftOut},
+        {Frame(false, false, 0x123, 2, {0x11, 0x22}), "t12321122", RemoteDlc::LeftOut},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CanFrameLine(c.frame, c.remoteDlc), QByteArray(c.line)) << c.line;
+}
+
+// A frame that no line can carry is refused with the message the Test page
+// gives for the same fields.
+TEST(CanFrame, FramesNoLineCarries)
+{
+    struct Case {
+        CanFrame frame;
+        const char *message;
+    };
+    const Case cases[] = {
+        {Frame(false, false, 0x1000, 0), "'$1000' is not a valid integer value."},
+        {Frame(false, true, 0x1000, 0), "'$1000' is not a valid integer value."},
+        {Frame(false, false, 0x1, 9), "'9' is not a valid integer value."},
+        {Frame(false, false, 0x1, -1), "'-1' is not a valid integer value."},
+        {Frame(false, true, 0x1, 9), "'9' is not a valid integer value."},
+        {Frame(true, false, 0x1, 10), "'10' is not a valid integer value."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ConversionMessage([&] { CanFrameLine(c.frame); }), QString::fromLatin1(c.message))
+            << c.message;
 }
 
 TEST(CanFrame, ReadsWhatTheLineAllows)

@@ -95,6 +95,18 @@ TEST(IntToHex, UpperCaseZeroPaddedToAMinimumWidth)
         EXPECT_EQ(IntToHex(c.value, c.width), QString::fromLatin1(c.text)) << c.value;
 }
 
+// A fixed-width field: exactly `digits` digits, the value's low ones.
+TEST(AppendHexDigits, ExactlyTheLowDigitsAfterWhatIsThere)
+{
+    struct Case { uint32_t value; int digits; const char *text; };
+    for (const Case &c : {Case{0, 3, "000"}, Case{0xabc, 3, "ABC"}, Case{0x1ABC, 3, "ABC"},
+                          Case{0x7F, 2, "7F"}, Case{0xFFFFFFFF, 8, "FFFFFFFF"}, Case{0x5, 0, ""}}) {
+        QByteArray line = "t";
+        AppendHexDigits(line, c.value, c.digits);
+        EXPECT_EQ(line, QByteArray("t") + c.text) << c.text;
+    }
+}
+
 TEST(FloatingPointError, Message)
 {
     EXPECT_EQ(ConversionError::FloatingPoint(QStringLiteral("1,2,3")).Message(),

@@ -1,6 +1,7 @@
 #pragma once
 // Module identities and Settings pages for tests of the shared settings rules.
-#include "ModelRules.h"
+#include "ModelLimits.h"
+#include "SettingsPage.h"
 
 #include <QString>
 
@@ -29,6 +30,16 @@ inline protocol::SettingsPage DefaultListsPage()
     p.errorResponse = 0;
     p.standard = 0;
     p.canBaud = 4;
+    return p;
+}
+
+// A page as the read leaves it for the simulator's default module.
+inline protocol::SettingsPage DefaultsShown()
+{
+    protocol::SettingsPage p = DefaultListsPage();
+    p.acceptanceCodeText = p.acceptanceMaskText = QStringLiteral("000");
+    p.txCanIdText = QStringLiteral("001");
+    p.txCanId = 1;
     return p;
 }
 
