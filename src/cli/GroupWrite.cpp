@@ -3,6 +3,7 @@
 #include "ConversionError.h"
 #include "Framing.h"
 #include "Settings.h"
+#include "SettingsMessages.h"
 #include "SignalEvents.h"
 
 #include <QLocale>

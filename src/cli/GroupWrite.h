@@ -6,9 +6,10 @@
 // groups were written and acknowledged, which went out unanswered and which
 // were never sent. Shared by every command that writes settings.
 #include "ModuleLink.h"
-#include "ModelRules.h"
-#include "SettingsRead.h"
 #include "SettingsKeys.h"
+#include "SettingsPage.h"
+#include "SettingsRead.h"
+#include "WritePlan.h"
 
 #include <QByteArray>
 #include <QList>
