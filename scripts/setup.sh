@@ -16,7 +16,7 @@ packages=(
   xvfb xauth xdotool fonts-dejavu-core fonts-dejavu-extra
   imagemagick # scripts/screenshots.sh
   dbus dbus-x11 at-spi2-core python3-pyatspi
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format # the fuzz targets; scripts/check-format.sh
   # the command line's CAN checks and the VM rig (kernel, initramfs, QEMU)
   can-utils python3-can qemu-system-x86 linux-image-amd64 busybox-static cpio python3
   # the Debian package (dpkg-buildflags; CPack's library dependencies need
