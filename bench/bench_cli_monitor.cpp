@@ -31,7 +31,7 @@ namespace {
 
 int64_t NowUs()
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     module.StartFlood(sim::FloodBytesPerSecond, std::chrono::seconds(seconds));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 5);
     while (std::chrono::steady_clock::now() < end) {
-        pollfd p {watch, POLLIN, 0};
+        pollfd p{watch, POLLIN, 0};
         if (poll(&p, 1, 200) > 0) {
             char events[4096];
             (void)read(watch, events, sizeof events);
@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     }
     kill(pid, SIGTERM);
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     wait4(pid, &status, 0, &usage);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - spawned).count();
     ReadNewLines(logFd, pending, tally);

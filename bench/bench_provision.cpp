@@ -70,12 +70,11 @@ Round RunMeasured(const std::vector<QByteArray> &args)
         out.append(buffer, n);
     close(outPipe[0]);
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     wait4(pid, &status, 0, &usage);
     Round round;
     round.wallS = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    round.cpuS = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    round.cpuS = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     round.peakKiB = usage.ru_maxrss;
     round.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     for (const QByteArray &line : out.split('\n')) {
@@ -114,16 +113,14 @@ Figures Measure(int unitCount, int rounds, const QTemporaryDir &dir)
     std::vector<std::unique_ptr<sim::ModuleSimulator>> units;
     for (int i = 0; i < unitCount; ++i) {
         units.push_back(std::make_unique<sim::ModuleSimulator>());
-        if (!units.back()->Start() ||
-            !QFile::link(units.back()->DevicePath(), QDir(byId).filePath(QStringLiteral("usb-Veskora_Bench_U%1-if00-port0").arg(i)))) {
+        if (!units.back()->Start() || !QFile::link(units.back()->DevicePath(), QDir(byId).filePath(QStringLiteral("usb-Veskora_Bench_U%1-if00-port0").arg(i)))) {
             std::fprintf(stderr, "cannot start the simulated units\n");
             std::exit(1);
         }
     }
     const QString recipe = dir.filePath(QStringLiteral("recipe"));
     QFile file(recipe);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write("can.baud=250K\nrs232.parity=even\ncan.acceptance_code=7FF\nexpect.model=R-2416\n") < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write("can.baud=250K\nrs232.parity=even\ncan.acceptance_code=7FF\nexpect.model=R-2416\n") < 0)
         std::exit(1);
     file.close();
     std::vector<double> wall, cpu, slowest, peak;
@@ -159,7 +156,8 @@ int main(int argc, char **argv)
     if (!dir.isValid())
         return 1;
     std::printf("veltaro-cli provision, medians of %d rounds (each unit written and read back; "
-                "the simulated module takes %d ms before each reply)\n", rounds, kReplyDelayMs);
+                "the simulated module takes %d ms before each reply)\n",
+                rounds, kReplyDelayMs);
     const Figures one = Measure(1, rounds, dir);
     Print("1 unit alone:", one);
     const Figures sixteen = Measure(16, rounds, dir);

@@ -18,13 +18,26 @@ struct ToolkitOption {
 // options), accepted with one or two leading dashes, "-name value" or
 // "-name=value".
 constexpr std::array<ToolkitOption, 20> kToolkitOptions{{
-    {"platform", true},     {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin", true},       {"qmljsdebugger", true},      {"qwindowgeometry", true},
-    {"qwindowicon", true},  {"qwindowtitle", true},       {"reverse", false},
-    {"session", true},      {"style", true},              {"stylesheet", true},
-    {"widgetcount", false}, {"display", true},            {"geometry", true},
-    {"name", true},         {"title", true},              {"visual", true},
-    {"nograb", false},      {"dograb", false},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qmljsdebugger", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"reverse", false},
+    {"session", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"widgetcount", false},
+    {"display", true},
+    {"geometry", true},
+    {"name", true},
+    {"title", true},
+    {"visual", true},
+    {"nograb", false},
+    {"dograb", false},
 }};
 
 const ToolkitOption *FindToolkitOption(std::string_view name)
@@ -74,16 +87,16 @@ std::string UsageText(const Edition &edition, const std::string &program)
     const std::string caption = edition.Caption.toStdString();
     return "Usage: " + program + " [--help | --version] [Qt options]\n"
            + caption + ": configure and test RS-232-to-CAN converter modules.\n"
-           "\n"
-           "  -h, --help     show this help and exit\n"
-           "  -V, --version  show the version and exit\n"
-           "\n"
-           "Qt's standard options (-platform, -style, -display, -geometry, ...) go to\n"
-           "the window toolkit. No other arguments are taken.\n"
-           "\n"
-           "COM<n> opens the device named by the environment variable VELTARO_COM<n>\n"
-           "when it is set, otherwise COM1-COM8 /dev/ttyUSB0-7, COM9-COM16\n"
-           "/dev/ttyACM0-7, COM17-COM32 /dev/ttyS0-15.\n";
+                       "\n"
+                       "  -h, --help     show this help and exit\n"
+                       "  -V, --version  show the version and exit\n"
+                       "\n"
+                       "Qt's standard options (-platform, -style, -display, -geometry, ...) go to\n"
+                       "the window toolkit. No other arguments are taken.\n"
+                       "\n"
+                       "COM<n> opens the device named by the environment variable VELTARO_COM<n>\n"
+                       "when it is set, otherwise COM1-COM8 /dev/ttyUSB0-7, COM9-COM16\n"
+                       "/dev/ttyACM0-7, COM17-COM32 /dev/ttyS0-15.\n";
 }
 
 std::string VersionText(const Edition &edition, const std::string &program)

@@ -7,7 +7,10 @@
 
 struct Edition;
 
-enum class CommandLineAction { RunWindow, ShowHelp, ShowVersion, UsageError };
+enum class CommandLineAction { RunWindow,
+                               ShowHelp,
+                               ShowVersion,
+                               UsageError };
 
 struct CommandLineDecision {
     CommandLineAction action = CommandLineAction::RunWindow;

@@ -31,7 +31,7 @@ protocol::CanFrame FromSocketCan(const can_frame &frame)
 
 can_frame ToSocketCan(const protocol::CanFrame &frame)
 {
-    can_frame out {};
+    can_frame out{};
     out.can_id = frame.id & (frame.extended ? CAN_EFF_MASK : CAN_SFF_MASK);
     if (frame.extended)
         out.can_id |= CAN_EFF_FLAG;
@@ -52,8 +52,16 @@ QString CountersText(const BridgeCounters &c)
 {
     return QStringLiteral("to_serial=%1 to_bus=%2 dropped_queue_full=%3 dropped_socket=%4 dropped_bus_full=%5 "
                           "not_frames=%6 bad_checksums=%7 error_frames=%8 fd_frames=%9 unsent=%10")
-        .arg(c.toSerial).arg(c.toBus).arg(c.droppedQueue).arg(c.droppedSocket).arg(c.droppedBus)
-        .arg(c.notFrames).arg(c.badChecksums).arg(c.errorFrames).arg(c.fdFrames).arg(c.unsent);
+        .arg(c.toSerial)
+        .arg(c.toBus)
+        .arg(c.droppedQueue)
+        .arg(c.droppedSocket)
+        .arg(c.droppedBus)
+        .arg(c.notFrames)
+        .arg(c.badChecksums)
+        .arg(c.errorFrames)
+        .arg(c.fdFrames)
+        .arg(c.unsent);
 }
 
 std::optional<can_frame> BusFrameForLine(const QByteArray &line, bool checksummed, BridgeCounters &counters)

@@ -17,7 +17,10 @@
 namespace cli {
 
 // What arrived from the bus, by the bytes a CAN_RAW read returned.
-enum class BusFrameKind { Frame, Error, Fd, Malformed };
+enum class BusFrameKind { Frame,
+                          Error,
+                          Fd,
+                          Malformed };
 BusFrameKind ClassifyBusFrame(const canfd_frame &frame, size_t bytesRead);
 
 // A classic frame from the bus as the module's frame (Frame kind only).
@@ -30,16 +33,16 @@ can_frame ToSocketCan(const protocol::CanFrame &frame);
 QByteArray LineForBusFrame(const can_frame &frame, bool checksummed);
 
 struct BridgeCounters {
-    uint64_t toSerial = 0;       // frames from the bus written to the module
-    uint64_t toBus = 0;          // frames from the module written to the bus
-    uint64_t droppedQueue = 0;   // frames from the bus the full queue turned away
-    uint64_t droppedSocket = 0;  // frames the kernel dropped before the bridge read them
-    uint64_t droppedBus = 0;     // frames from the module the bus refused (its queue full)
-    uint64_t notFrames = 0;      // lines from the module that are no CAN message line
-    uint64_t badChecksums = 0;   // CAN message lines with a wrong checksum
-    uint64_t errorFrames = 0;    // error frames on the bus (counted, never forwarded)
-    uint64_t fdFrames = 0;       // CAN FD frames on the bus (the module carries classic frames)
-    uint64_t unsent = 0;         // lines still queued when the bridge ended
+    uint64_t toSerial = 0;      // frames from the bus written to the module
+    uint64_t toBus = 0;         // frames from the module written to the bus
+    uint64_t droppedQueue = 0;  // frames from the bus the full queue turned away
+    uint64_t droppedSocket = 0; // frames the kernel dropped before the bridge read them
+    uint64_t droppedBus = 0;    // frames from the module the bus refused (its queue full)
+    uint64_t notFrames = 0;     // lines from the module that are no CAN message line
+    uint64_t badChecksums = 0;  // CAN message lines with a wrong checksum
+    uint64_t errorFrames = 0;   // error frames on the bus (counted, never forwarded)
+    uint64_t fdFrames = 0;      // CAN FD frames on the bus (the module carries classic frames)
+    uint64_t unsent = 0;        // lines still queued when the bridge ended
 
     bool operator==(const BridgeCounters &) const = default;
 };

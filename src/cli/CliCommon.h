@@ -19,11 +19,11 @@ namespace cli {
 
 // Exit statuses: each means one thing to a script.
 constexpr int kExitDone = 0;
-constexpr int kExitRefused = 1;        // refused by the window's rules, or not acknowledged
-constexpr int kExitUsage = 2;          // usage error or invalid value; nothing sent
+constexpr int kExitRefused = 1;         // refused by the window's rules, or not acknowledged
+constexpr int kExitUsage = 2;           // usage error or invalid value; nothing sent
 constexpr int kExitPortUnavailable = 3; // the port cannot be opened (absent, permission, in use)
-constexpr int kExitNoAnswer = 4;       // no answer, or the module is in the wrong mode
-constexpr int kExitDeviceLost = 5;     // the device went away
+constexpr int kExitNoAnswer = 4;        // no answer, or the module is in the wrong mode
+constexpr int kExitDeviceLost = 5;      // the device went away
 
 // Ends a command: `message` goes to stderr, `status` is the exit status.
 class CliError : public std::exception {
@@ -38,21 +38,22 @@ private:
     QString FMessage;
 };
 
-enum class OutputFormat { Text, Json };
+enum class OutputFormat { Text,
+                          Json };
 
 struct GlobalOptions {
     QString port = QStringLiteral("1"); // "COM3", "3" or a device path
     int baud = 115200;
     int timeoutMs = 500;
     OutputFormat format = OutputFormat::Text;
-    QString formatName;                 // --format as given (empty: the command's default)
+    QString formatName; // --format as given (empty: the command's default)
     bool verbose = false;
 };
 
 // What a command gets: the global options and its own parsed options.
 struct CommandContext {
     GlobalOptions global;
-    QStringList positional;                 // arguments after the command name
+    QStringList positional; // arguments after the command name
     std::function<bool(const QString &)> isSet;
     std::function<QString(const QString &)> value;
     std::function<QStringList(const QString &)> values; // every value of a repeated option

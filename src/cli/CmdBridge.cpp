@@ -33,7 +33,8 @@ QList<QCommandLineOption> Options()
         QCommandLineOption("can", "The SocketCAN interface, e.g. vcan0 or can0 (required; the bridge creates none).",
                            "IFACE"),
         QCommandLineOption("queue", QStringLiteral("Frames waiting for the serial line at most (default %1); "
-                                                   "more are dropped and counted.").arg(kDefaultQueueLines),
+                                                   "more are dropped and counted.")
+                                        .arg(kDefaultQueueLines),
                            "FRAMES"),
     };
 }
@@ -50,7 +51,8 @@ public:
         const unsigned index = if_nametoindex(ifname.constData());
         if (index == 0)
             throw CliError(kExitUsage, QStringLiteral("--can: there is no interface \"%1\" (create one with "
-                                                      "\"ip link add dev %1 type vcan\")").arg(name));
+                                                      "\"ip link add dev %1 type vcan\")")
+                                           .arg(name));
         FFd = ::socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);
         if (FFd < 0)
             throw CliError(kExitUsage, QStringLiteral("cannot open a CAN socket: %1 (is the can-raw module loaded?)")
@@ -59,7 +61,7 @@ public:
         const can_err_mask_t errors = CAN_ERR_MASK;
         setsockopt(FFd, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &on, sizeof on);
         setsockopt(FFd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &errors, sizeof errors);
-        sockaddr_can address {};
+        sockaddr_can address{};
         address.can_family = AF_CAN;
         address.can_ifindex = int(index);
         if (::bind(FFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
@@ -90,7 +92,7 @@ public:
     // Frames the kernel dropped because the socket's receive buffer was full.
     uint64_t KernelDrops() const
     {
-        uint32_t info[SK_MEMINFO_VARS] {};
+        uint32_t info[SK_MEMINFO_VARS]{};
         socklen_t size = sizeof info;
         if (getsockopt(FFd, SOL_SOCKET, SO_MEMINFO, info, &size) != 0)
             return 0;
@@ -193,7 +195,7 @@ private:
     void TakeFromBus()
     {
         for (int i = 0; i < kBusReadBatch; ++i) {
-            canfd_frame frame {};
+            canfd_frame frame{};
             const size_t got = FBus.Read(frame);
             if (got == 0)
                 return;
@@ -282,7 +284,8 @@ int Run(CommandContext &context)
     if (!context.isSet("can"))
         throw CliError(kExitUsage, QStringLiteral("bridge needs --can IFACE"));
     const int queueLines = context.isSet("queue")
-        ? IntOption("--queue", context.value("queue"), 1, 1000000) : kDefaultQueueLines;
+                               ? IntOption("--queue", context.value("queue"), 1, 1000000)
+                               : kDefaultQueueLines;
     CanSocket bus(context.value("can"));
 
     ModuleLink link(context.global);
@@ -309,7 +312,9 @@ Command BridgeCommand()
             "Bridge the module (operation mode) and a SocketCAN interface both ways: frames from --can go to the "
             "module as CAN message lines, lines from the module go to --can as frames. Counters at the end and on "
             "SIGUSR1.",
-            Options, {}, Run};
+            Options,
+            {},
+            Run};
 }
 
 } // namespace cli

@@ -6,11 +6,7 @@ namespace cli {
 
 Command BridgeCommand()
 {
-    return {"bridge", "Bridge the module and a SocketCAN interface (Linux only).",
-            [] { return QList<QCommandLineOption>{}; }, {},
-            [](CommandContext &) -> int {
-                throw CliError(kExitUsage, QStringLiteral("bridge needs Linux SocketCAN; there is none on Windows"));
-            }};
+    return {"bridge", "Bridge the module and a SocketCAN interface (Linux only).", [] { return QList<QCommandLineOption>{}; }, {}, [](CommandContext &) -> int { throw CliError(kExitUsage, QStringLiteral("bridge needs Linux SocketCAN; there is none on Windows")); }};
 }
 
 } // namespace cli

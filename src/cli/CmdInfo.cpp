@@ -34,7 +34,9 @@ Command InfoCommand()
     return {"info",
             "Wake the module and print its mode, firmware and whether it wants checksums; in configuration mode "
             "also maker and model.",
-            {}, {}, Run};
+            {},
+            {},
+            Run};
 }
 
 } // namespace cli

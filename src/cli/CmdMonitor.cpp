@@ -28,13 +28,16 @@ QList<QCommandLineOption> Options()
         QCommandLineOption("count", "Stop after this many lines.", "N"),
         QCommandLineOption("output", "Write to FILE instead of stdout, created or emptied once the module has "
                                      "answered the wake-up (with --pair-test: once its first line came); a file is "
-                                     "left as it is when the module is absent or silent.", "FILE"),
+                                     "left as it is when the module is absent or silent.",
+                           "FILE"),
         QCommandLineOption("rejects", "Write the lines that are no CAN frames (kept out of the candump and csv logs, "
                                       "and of every format with --filter) to FILE: \"<time> <why>: <line>\". "
-                                      "Without it they are only counted.", "FILE"),
+                                      "Without it they are only counted.",
+                           "FILE"),
         QCommandLineOption("filter", "Keep only the frames that pass: ID:MASK (identifier & MASK == ID & MASK), "
                                      "ID~MASK (not equal), hexadecimal, as candump takes them (an ID of 8 digits "
-                                     "is extended). Repeatable: a frame passes when any filter passes it.", "ID:MASK"),
+                                     "is extended). Repeatable: a frame passes when any filter passes it.",
+                           "ID:MASK"),
         NoWakeUpOption(),
     };
 }
@@ -201,8 +204,8 @@ private:
     uint64_t FMaxLines;
     LineSplitter FSplitter;
     static constexpr int kReadChunk = 65536;
-    QByteArray FBuffer; // one read's bytes, reused
-    QByteArray FOut;    // the output of one read, reused
+    QByteArray FBuffer;   // one read's bytes, reused
+    QByteArray FOut;      // the output of one read, reused
     QByteArray FRejected; // the rejects file's lines of one read
     Counts FCounts;
 };
@@ -210,7 +213,10 @@ private:
 QString Summary(const Counts &counts, const MonitorStyle &style, const QString &rejectsPath, const QString &why)
 {
     QString text = QStringLiteral("monitor: %1 lines seen (%2 CAN frames, %3 other); %4 lines cut (longer than %5 bytes)")
-                       .arg(counts.lines).arg(counts.frames).arg(counts.lines - counts.frames).arg(counts.cutLines)
+                       .arg(counts.lines)
+                       .arg(counts.frames)
+                       .arg(counts.lines - counts.frames)
+                       .arg(counts.cutLines)
                        .arg(kMaxLineBytes);
     if (!style.filters.isEmpty())
         text += QStringLiteral("; %1 frames filtered out").arg(counts.filteredOut);
@@ -233,7 +239,8 @@ MonitorStyle StyleOption(const CommandContext &context)
         FrameFilter filter;
         if (!ParseFrameFilter(text, filter))
             throw CliError(kExitUsage, QStringLiteral("--filter takes ID:MASK or ID~MASK in hexadecimal (e.g. 123:7FF, "
-                                                      "1ABCDEF0:1FFFFFFF, 100~700), not \"%1\"").arg(text));
+                                                      "1ABCDEF0:1FFFFFFF, 100~700), not \"%1\"")
+                                           .arg(text));
         style.filters.append(filter);
     }
     return style;
@@ -306,7 +313,10 @@ Command MonitorCommand()
             "Write every line the module sends (operation mode, or --pair-test), as it arrives, with a host time "
             "stamp in microseconds: raw, candump -L log (frames only), CSV in python-can's columns (frames only), "
             "or JSON lines.",
-            Options, {}, Run, {"raw", "candump", "csv", "jsonl"}};
+            Options,
+            {},
+            Run,
+            {"raw", "candump", "csv", "jsonl"}};
 }
 
 } // namespace cli

@@ -1,6 +1,6 @@
 // ports: the serial devices present, with the COM number that opens each.
-#include "Commands.h"
 #include "ComPortMap.h"
+#include "Commands.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -38,8 +38,7 @@ QString VidPid(const QSerialPortInfo &info)
 {
     if (!info.hasVendorIdentifier() || !info.hasProductIdentifier())
         return {};
-    return QStringLiteral("%1:%2").arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
-                                  .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0')).arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
 }
 
 QList<PortRow> PresentPorts()
@@ -81,9 +80,7 @@ QByteArray Json(const QList<PortRow> &rows)
 {
     QJsonArray array;
     for (const PortRow &r : rows) {
-        array.append(QJsonObject{{"device", r.device}, {"com", r.com ? QJsonValue(r.com) : QJsonValue()},
-                                 {"description", r.description}, {"manufacturer", r.manufacturer},
-                                 {"vid_pid", r.vidPid}, {"serial_number", r.serial}});
+        array.append(QJsonObject{{"device", r.device}, {"com", r.com ? QJsonValue(r.com) : QJsonValue()}, {"description", r.description}, {"manufacturer", r.manufacturer}, {"vid_pid", r.vidPid}, {"serial_number", r.serial}});
     }
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
@@ -101,7 +98,9 @@ Command PortsCommand()
 {
     return {"ports",
             "List the serial devices present: device, COM number, description, manufacturer, VID:PID, serial number.",
-            {}, {}, Run};
+            {},
+            {},
+            Run};
 }
 
 } // namespace cli

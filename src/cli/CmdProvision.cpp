@@ -53,13 +53,13 @@ public:
         const int id = ++FLastId;
         FRunningKeys.insert(unit.key);
         FThreads.emplace(id, std::thread([this, id, unit] {
-            UnitReport report = RunUnit(FJob, unit.port, unit.adapterSerial);
-            {
-                std::lock_guard lock(FMutex);
-                FDone.push_back({id, unit.key, std::move(report)});
-            }
-            FResults.Set();
-        }));
+                             UnitReport report = RunUnit(FJob, unit.port, unit.adapterSerial);
+                             {
+                                 std::lock_guard lock(FMutex);
+                                 FDone.push_back({id, unit.key, std::move(report)});
+                             }
+                             FResults.Set();
+                         }));
     }
 
     const ResultsEvent &Results() const { return FResults; }
@@ -107,14 +107,17 @@ QList<QCommandLineOption> UnitOptions(bool provision)
 {
     QList<QCommandLineOption> options = {
         QCommandLineOption("match", "Every unit whose name in the by-id folder matches GLOB (a shell pattern, "
-                                    "e.g. 'usb-FTDI_*'); repeatable, and may go with --port.", "GLOB"),
+                                    "e.g. 'usb-FTDI_*'); repeatable, and may go with --port.",
+                           "GLOB"),
         QCommandLineOption("by-id-dir", "The folder of stable port names that --match looks in "
-                                        "(default /dev/serial/by-id).", "DIR", kDefaultByIdDir),
+                                        "(default /dev/serial/by-id).",
+                           "DIR", kDefaultByIdDir),
         QCommandLineOption("watch", "Station mode: wait for units matching --match to be plugged in, handle each "
                                     "once, forget it when pulled; one line per unit with a running tally, until "
                                     "Ctrl+C or SIGTERM, then a summary."),
         QCommandLineOption("report", "Also write the results to FILE: JUnit XML (FILE.xml) or CSV (FILE.csv), "
-                                     "kept up to date as units finish; repeatable.", "FILE"),
+                                     "kept up to date as units finish; repeatable.",
+                           "FILE"),
     };
     if (provision)
         options.append(QCommandLineOption("force", "Write the recipe even to a unit that already holds it."));
@@ -141,7 +144,8 @@ protocol::Recipe LoadRecipe(const CommandContext &context, bool provision)
         throw CliError(kExitUsage, QStringLiteral("recipe \"%1\": %2; nothing sent").arg(context.positional.first(), error));
     if (provision && recipe.settings.isEmpty())
         throw CliError(kExitUsage, QStringLiteral("recipe \"%1\" holds no setting to write (verify checks units without "
-                                                  "writing); nothing sent").arg(context.positional.first()));
+                                                  "writing); nothing sent")
+                                       .arg(context.positional.first()));
     return recipe;
 }
 
@@ -322,7 +326,7 @@ int RunWatch(const UnitSet &units, UnitRunner &runner, SignalEvents &stopSignals
         portDevices << DeviceKey(unit.device);
         runner.Start(unit);
     }
-    std::set<QString> present;  // handled or being handled, still plugged in
+    std::set<QString> present;   // handled or being handled, still plugged in
     std::set<QString> replugged; // plugged in again while its earlier run goes on
     const auto start = [&](const QString &name) {
         const Unit unit = units.ByIdUnit(name);

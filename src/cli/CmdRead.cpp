@@ -32,7 +32,8 @@ Command ReadCommand()
                                "value outside the model's list): its values empty, a warning on stderr. Without "
                                "it such a read fails with status 4, the group named.")};
             },
-            {}, Run};
+            {},
+            Run};
 }
 
 } // namespace cli

@@ -26,7 +26,8 @@ QList<QCommandLineOption> Options()
         QCommandLineOption("rtr", "Remote frame: it carries no data bytes, so none may be given (status 2); "
                                   "its length is --dlc (default 0)."),
         QCommandLineOption("dlc", "Data length code, a whole number from 0 to 8 (default: the number of data bytes "
-                                  "given). A data frame needs that many bytes.", "N"),
+                                  "given). A data frame needs that many bytes.",
+                           "N"),
         QCommandLineOption("text", "Send this free text instead of a CAN message line.", "TEXT"),
         QCommandLineOption("repeat", "Send the line N times (default 1); Ctrl+C or SIGTERM ends the repeats with a count.", "N"),
         QCommandLineOption("interval", "Milliseconds between repeats (default 500).", "MS"),
@@ -55,13 +56,14 @@ FrameRequest FrameFromOptions(const CommandContext &context)
     const int idDigits = request.extended ? 8 : 3;
     if (request.id.isEmpty() || !AllHex(request.id))
         throw CliError(kExitUsage, QStringLiteral("--id: \"%1\" is not hexadecimal; it takes 1 to %2 digits 0-9, A-F")
-                                       .arg(request.id).arg(idDigits));
+                                       .arg(request.id)
+                                       .arg(idDigits));
     if (request.id.size() > idDigits)
-        throw CliError(kExitUsage, QStringLiteral("--id: \"%1\" has more than %2 hexadecimal digits%3").arg(request.id).arg(idDigits)
-                                       .arg(request.extended ? QString() : QStringLiteral(" (--ext for an extended identifier)")));
+        throw CliError(kExitUsage, QStringLiteral("--id: \"%1\" has more than %2 hexadecimal digits%3").arg(request.id).arg(idDigits).arg(request.extended ? QString() : QStringLiteral(" (--ext for an extended identifier)")));
     if (request.remote && !request.bytes.isEmpty())
         throw CliError(kExitUsage, QStringLiteral("--rtr sends a remote frame, which carries no data bytes (%1 given); "
-                                                  "give its length with --dlc 0 to 8").arg(request.bytes.size()));
+                                                  "give its length with --dlc 0 to 8")
+                                       .arg(request.bytes.size()));
     return request;
 }
 
@@ -172,7 +174,8 @@ Command SendCommand()
             "module wants one.",
             Options,
             {"frame", "A frame ID#DATA or ID#R[DLC] (3 identifier digits standard, 8 extended), or with --id the "
-                      "data bytes, hexadecimal, D1 first.", "[FRAME | HH...]"},
+                      "data bytes, hexadecimal, D1 first.",
+             "[FRAME | HH...]"},
             Run};
 }
 

@@ -39,7 +39,8 @@ QCommandLineOption StrictOption()
 QList<QCommandLineOption> WriteOptions()
 {
     return {QCommandLineOption("from", "Take the settings from FILE (\"-\" for stdin): the JSON that read prints, "
-                                       "or key=value lines.", "FILE"),
+                                       "or key=value lines.",
+                               "FILE"),
             DryRunOption(), StrictOption()};
 }
 
@@ -198,7 +199,8 @@ void ReportOverrides(const QStringList &overridden, bool strict)
     if (strict && !overridden.isEmpty())
         throw CliError(kExitRefused, QStringLiteral("--strict: the settings rules would write %1 value%2 other than "
                                                     "asked; nothing sent")
-                                         .arg(overridden.size()).arg(overridden.size() == 1 ? "" : "s"));
+                                         .arg(overridden.size())
+                                         .arg(overridden.size() == 1 ? "" : "s"));
 }
 
 struct WriteChoices {
@@ -284,8 +286,7 @@ Command WriteCommand()
 
 Command DefaultsCommand()
 {
-    return {"defaults", "Write what the Defaults button writes (configuration mode).",
-            [] { return QList<QCommandLineOption>{DryRunOption(), StrictOption()}; }, {}, RunDefaults};
+    return {"defaults", "Write what the Defaults button writes (configuration mode).", [] { return QList<QCommandLineOption>{DryRunOption(), StrictOption()}; }, {}, RunDefaults};
 }
 
 } // namespace cli

@@ -8,7 +8,7 @@
 namespace cli {
 
 struct FrameRequest {
-    QString id;        // hexadecimal digits as given
+    QString id; // hexadecimal digits as given
     bool extended = false;
     bool remote = false;
     int dlc = -1;      // -1: the number of data bytes (0 for a remote frame)

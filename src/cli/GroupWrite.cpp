@@ -34,7 +34,8 @@ protocol::WritePlan CheckedPlan(const ModuleReading &reading, const protocol::Se
         throw CliError(kExitRefused, protocol::WriteRefusalText(plan.refusal) + QStringLiteral(" Nothing sent."));
     if (plan.unbuildable != protocol::SettingsGroup::None)
         throw CliError(kExitRefused, QStringLiteral("a settings list holds a value outside the module's list; nothing "
-                                                    "sent (\"%1\")").arg(protocol::WriteOutcomeText(false)));
+                                                    "sent (\"%1\")")
+                                         .arg(protocol::WriteOutcomeText(false)));
     return plan;
 }
 

@@ -35,7 +35,9 @@ protocol::WritePlan CheckedPlan(const ModuleReading &reading, const protocol::Se
 // the plan has it), can.
 QList<GroupLine> PlannedLines(const protocol::WritePlan &plan);
 
-enum class GroupState { Acknowledged, NotAcknowledged, NotSent };
+enum class GroupState { Acknowledged,
+                        NotAcknowledged,
+                        NotSent };
 QString GroupStateName(GroupState state); // "acknowledged", "not acknowledged", "not sent"
 
 struct GroupWriteResult {

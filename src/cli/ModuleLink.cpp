@@ -42,7 +42,8 @@ PortChoice ParsePortOption(const QString &text)
     const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
     if (number < 1)
         throw CliError(kExitUsage, QStringLiteral("--port: \"%1\" is not a COM port (\"COM3\" or \"3\") "
-                                                  "or a device path (\"/dev/ttyUSB0\")").arg(text));
+                                                  "or a device path (\"/dev/ttyUSB0\")")
+                                       .arg(text));
     return {number, {}};
 }
 
@@ -194,7 +195,8 @@ WakeUpResult ModuleLink::WakeUp()
     }
     const QString what = reply.isEmpty() && second.isEmpty() ? QStringLiteral("no answer") : QStringLiteral("no usable answer");
     throw CliError(kExitNoAnswer, QStringLiteral("%1 from the module on %2 within %3 ms")
-                                      .arg(what, DeviceName()).arg(FOptions.timeoutMs));
+                                      .arg(what, DeviceName())
+                                      .arg(FOptions.timeoutMs));
 }
 
 Identity ModuleLink::Identify(const WakeUpResult &wake)

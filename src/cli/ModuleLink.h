@@ -38,7 +38,9 @@ struct PortChoice {
 };
 PortChoice ParsePortOption(const QString &text);
 
-enum class ModuleMode { Configuration, Operation, PairTest };
+enum class ModuleMode { Configuration,
+                        Operation,
+                        PairTest };
 QString ModuleModeName(ModuleMode mode); // "configuration", "operation", "pair-test"
 
 struct WakeUpResult {

@@ -188,7 +188,7 @@ bool ParseFrameFilter(const QString &text, FrameFilter &filter)
 void AppendRejectLine(QByteArray &out, const MonitorStyle &style, const QByteArray &bytes, const QByteArray &stamp,
                       bool cut)
 {
-    const protocol::ParsedCanLine parsed = cut ? protocol::ParsedCanLine {} : Parse(bytes, style.checksummed);
+    const protocol::ParsedCanLine parsed = cut ? protocol::ParsedCanLine{} : Parse(bytes, style.checksummed);
     out += stamp;
     out += ' ';
     out += NotFrameLabel(parsed.error, cut);
@@ -201,7 +201,7 @@ LineFate AppendMonitorLine(QByteArray &out, const MonitorStyle &style, const QBy
                            const QByteArray &stamp, bool cut, bool &isFrame)
 {
     // A piece of a cut line may look like a frame (its end, say): it is none.
-    const protocol::ParsedCanLine parsed = cut ? protocol::ParsedCanLine {} : Parse(bytes, style.checksummed);
+    const protocol::ParsedCanLine parsed = cut ? protocol::ParsedCanLine{} : Parse(bytes, style.checksummed);
     isFrame = !cut && parsed.error == CanLineError::None && protocol::HasCanIdentifier(parsed.frame);
     if (isFrame && !PassesFilters(style.filters, parsed.frame))
         return LineFate::FilteredOut;

@@ -9,7 +9,10 @@
 
 namespace cli {
 
-enum class MonitorFormat { Raw, Candump, Csv, Jsonl };
+enum class MonitorFormat { Raw,
+                           Candump,
+                           Csv,
+                           Jsonl };
 
 // candump's ID:MASK filter (ID~MASK inverted): a frame passes when its
 // identifier, with bit 31 set for an extended one and bit 30 for a remote

@@ -17,7 +17,9 @@
 
 namespace cli {
 
-enum class UnitResult { Passed, AlreadyConfigured, Failed };
+enum class UnitResult { Passed,
+                        AlreadyConfigured,
+                        Failed };
 
 // Why a unit failed: one reason each.
 enum class UnitFailure {
@@ -41,16 +43,16 @@ QString UnitFailureName(UnitFailure failure);
 QString UnitResultName(UnitResult result);
 
 struct UnitReport {
-    QString port;          // as addressed: a --port value or a path in the by-id folder
-    QString adapterSerial; // from the by-id name; empty when unknown
+    QString port;                   // as addressed: a --port value or a path in the by-id folder
+    QString adapterSerial;          // from the by-id name; empty when unknown
     QString model, firmware, maker; // as far as identified
     UnitResult result = UnitResult::Failed;
     UnitFailure failure = UnitFailure::None;
     QString reason;                             // one line; empty when passed
     QList<protocol::KeyDifference> differences; // Differs: each key, wanted and read
     QStringList groupsWritten;                  // groups acknowledged before the end
-    QDateTime finished; // in UTC
-    double seconds = 0; // from start to result
+    QDateTime finished;                         // in UTC
+    double seconds = 0;                         // from start to result
 };
 
 struct UnitJob {

@@ -32,7 +32,7 @@ protocol::ModuleIdentity ModuleOf(const WakeUpResult &wake, const Identity &iden
 }
 
 struct GroupReply {
-    const char *group;  // "rs232": its keys are "rs232.*"
+    const char *group; // "rs232": its keys are "rs232.*"
     const QByteArray &query;
     const QByteArray &reply;
 };
@@ -60,8 +60,7 @@ QStringList UnreadableGroups(const ModuleReading &reading)
     for (const GroupReply &g : groups) {
         const QString query = QString::fromLatin1(g.query.chopped(1));
         if (!g.reply.isEmpty() && protocol::FitOfReply(g.query, g.reply) == protocol::ReplyFit::Refusal) {
-            unreadable << QStringLiteral("%1 (%2 was refused: \"%3\")").arg(QLatin1String(g.group), query,
-                                                                            QString::fromLatin1(g.reply.chopped(1)));
+            unreadable << QStringLiteral("%1 (%2 was refused: \"%3\")").arg(QLatin1String(g.group), query, QString::fromLatin1(g.reply.chopped(1)));
             continue;
         }
         const QStringList empty = EmptyKeys(values, g.group);

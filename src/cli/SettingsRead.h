@@ -15,8 +15,8 @@ struct ModuleReading {
     WakeUpResult wake;
     Identity identity;
     protocol::ModuleIdentity module;
-    protocol::SettingsPage page;        // as the window shows it after the read
-    QString storedCode, storedMask;     // the acceptance texts a write puts back
+    protocol::SettingsPage page;                  // as the window shows it after the read
+    QString storedCode, storedMask;               // the acceptance texts a write puts back
     QByteArray rs232Reply, canReply, timingReply; // as received (timing: empty when not read)
 };
 

@@ -10,7 +10,7 @@
 namespace cli {
 
 struct SignalEvents::Saved {
-    sigset_t old {};
+    sigset_t old{};
 };
 
 SignalEvents::SignalEvents() : SignalEvents({SIGINT, SIGTERM, SIGHUP}) {}
@@ -41,7 +41,7 @@ SignalEvents::~SignalEvents()
 
 int SignalEvents::Take()
 {
-    signalfd_siginfo info {};
+    signalfd_siginfo info{};
     return ::read(Fd(), &info, sizeof info) == ssize_t(sizeof info) ? int(info.ssi_signo) : 0;
 }
 

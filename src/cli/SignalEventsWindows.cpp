@@ -18,8 +18,8 @@ namespace {
 
 constexpr DWORD CloseGraceMs = 4000;
 
-std::atomic<int> PendingSignal {0};
-HANDLE SignalEvent = nullptr; // set while a signal is pending
+std::atomic<int> PendingSignal{0};
+HANDLE SignalEvent = nullptr;   // set while a signal is pending
 HANDLE ReleasedEvent = nullptr; // set when the watching command has ended
 
 BOOL WINAPI OnConsoleControl(DWORD type)

@@ -23,11 +23,13 @@ struct CanFrame {
     bool operator==(const CanFrame &) const = default;
 };
 
-enum class CanLineError { None, NotAFrame, BadChecksum };
+enum class CanLineError { None,
+                          NotAFrame,
+                          BadChecksum };
 
 struct ParsedCanLine {
     CanLineError error = CanLineError::NotAFrame;
-    CanFrame frame; // valid when error == None
+    CanFrame frame;           // valid when error == None
     bool checksummed = false; // read as a line that carries a checksum
 };
 
@@ -51,7 +53,8 @@ bool HasCanIdentifier(const CanFrame &frame);
 
 // Whether a remote frame's line carries its DLC digit (the Test page's DLC
 // field may be left empty for one); a data frame's line always does.
-enum class RemoteDlc { Written, LeftOut };
+enum class RemoteDlc { Written,
+                       LeftOut };
 
 // The line for `frame` from its fields, as the Test page builds it (without
 // checksum and CR): the letter, the identifier in 3 or 8 upper-case digits,

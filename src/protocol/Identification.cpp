@@ -38,11 +38,21 @@ QByteArray SingleModelNameFromReply(const QByteArray &reply)
 const QStringList &AllRs232Bauds()
 {
     static const QStringList bauds = {
-        QStringLiteral("110"),    QStringLiteral("150"),    QStringLiteral("300"),
-        QStringLiteral("600"),    QStringLiteral("1200"),   QStringLiteral("2400"),
-        QStringLiteral("4800"),   QStringLiteral("9600"),   QStringLiteral("19200"),
-        QStringLiteral("38400"),  QStringLiteral("57600"),  QStringLiteral("115200"),
-        QStringLiteral("230400"), QStringLiteral("460800"), QStringLiteral("921600"),
+        QStringLiteral("110"),
+        QStringLiteral("150"),
+        QStringLiteral("300"),
+        QStringLiteral("600"),
+        QStringLiteral("1200"),
+        QStringLiteral("2400"),
+        QStringLiteral("4800"),
+        QStringLiteral("9600"),
+        QStringLiteral("19200"),
+        QStringLiteral("38400"),
+        QStringLiteral("57600"),
+        QStringLiteral("115200"),
+        QStringLiteral("230400"),
+        QStringLiteral("460800"),
+        QStringLiteral("921600"),
     };
     return bauds;
 }

@@ -30,10 +30,10 @@ bool Needs921600Only(const QString &model, const QString &firmwareVersion);
 // ---- the module and the edition ----
 
 struct ModuleIdentity {
-    QString model;            // "#PM" name ("R-2416" until one is read)
-    QString firmwareVersion;  // "#PV" text, e.g. "3.00"
-    int firmwareMajor = 0;    // digit value of the version's first character
-    bool multiModel = true;   // edition with the model rules (refusals, 921600 list)
+    QString model;                 // "#PM" name ("R-2416" until one is read)
+    QString firmwareVersion;       // "#PV" text, e.g. "3.00"
+    int firmwareMajor = 0;         // digit value of the version's first character
+    bool multiModel = true;        // edition with the model rules (refusals, 921600 list)
     bool userDefinedTiming = true; // edition with the user-defined timing group
 };
 // The timing group is read and written: the edition has it and the firmware

@@ -33,7 +33,8 @@ bool AddExpectation(Expectations &expect, const QString &name, const QString &va
         for (const QString &model : models) {
             if (model.trimmed().isEmpty())
                 return Fail(error, QStringLiteral("expect.model: \"%1\" is not allowed; it takes one or more model "
-                                                  "names, separated by commas").arg(value));
+                                                  "names, separated by commas")
+                                       .arg(value));
             expect.models << model.trimmed();
         }
         return true;
@@ -41,7 +42,8 @@ bool AddExpectation(Expectations &expect, const QString &name, const QString &va
     if (name == QLatin1String("expect.firmware_min")) {
         if (!CompareFirmware(text, text))
             return Fail(error, QStringLiteral("expect.firmware_min: \"%1\" is not allowed; it takes a firmware "
-                                              "version such as 3.00").arg(value));
+                                              "version such as 3.00")
+                                   .arg(value));
         expect.firmwareMin = text;
         return true;
     }
@@ -143,7 +145,8 @@ bool ParseRecipeJson(const QByteArray &content, Recipe &recipe, QString &error)
     const QJsonDocument doc = QJsonDocument::fromJson(content, &parseError);
     if (!doc.isObject())
         return Fail(error, doc.isNull() ? QStringLiteral("the recipe is not JSON: %1 at offset %2")
-                                              .arg(parseError.errorString()).arg(parseError.offset)
+                                              .arg(parseError.errorString())
+                                              .arg(parseError.offset)
                                         : QStringLiteral("the recipe must be a JSON object"));
     // The settings go to the settings parser as they stand; the expectations
     // and the keys no write sets are taken out first.

@@ -7,9 +7,9 @@ namespace protocol {
 namespace {
 
 struct ReplyShape {
-    const char *command;   // the command's leading characters
-    const char *answer;    // the answer's leading characters
-    const char *refusal;   // what may follow "?" in a refusal besides nothing
+    const char *command;    // the command's leading characters
+    const char *answer;     // the answer's leading characters
+    const char *refusal;    // what may follow "?" in a refusal besides nothing
     QList<qsizetype> sizes; // the answer's lengths with its CR; empty: any
 };
 

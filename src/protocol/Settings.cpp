@@ -41,9 +41,15 @@ const QStringList &CanStandardItems()
 const QStringList &CanBaudItems(bool withUserDefined)
 {
     static const QStringList presets = {
-        QStringLiteral("10K"),  QStringLiteral("20K"),  QStringLiteral("50K"),
-        QStringLiteral("100K"), QStringLiteral("125K"), QStringLiteral("250K"),
-        QStringLiteral("500K"), QStringLiteral("800K"), QStringLiteral("1000K"),
+        QStringLiteral("10K"),
+        QStringLiteral("20K"),
+        QStringLiteral("50K"),
+        QStringLiteral("100K"),
+        QStringLiteral("125K"),
+        QStringLiteral("250K"),
+        QStringLiteral("500K"),
+        QStringLiteral("800K"),
+        QStringLiteral("1000K"),
         QStringLiteral("83.3K"),
     };
     static const QStringList withUser = presets + QStringList{QStringLiteral("User-defined")};
@@ -92,7 +98,7 @@ CanFields ParseCanFields(const QByteArray &reply, bool standard20A, bool pairCap
         return fields;
     fields.hasPairPart = true;
     fields.txCanId = standard20A ? TxIdOrOne(ReplyText(reply, 27, 3), "000", "001")
-                               : TxIdOrOne(ReplyText(reply, 22, 8), "00000000", "00000001");
+                                 : TxIdOrOne(ReplyText(reply, 22, 8), "00000000", "00000001");
     fields.pairFlag = ReplyText(reply, 30, 1);
     fields.txCanIdFlag = ReplyText(reply, 31, 1);
     fields.respWithCanIdFlag = ReplyText(reply, 32, 1);
@@ -169,7 +175,7 @@ QByteArray Field20A(int32_t value)
 QByteArray PairPart(const CanCommandInput &in)
 {
     QByteArray part = in.standard20A ? "00000" + Hex(in.txCanId & kLow11Bits, 3)
-                                 : Hex(in.txCanId & kLow29Bits, 8);
+                                     : Hex(in.txCanId & kLow29Bits, 8);
     part += in.pair;
     part += in.txFlag;
     part += in.respFlag;

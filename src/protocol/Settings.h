@@ -18,11 +18,11 @@ inline const QByteArray kAckCan = "!P1";
 inline const QByteArray kAckTiming = "!PU";
 
 // Code tables (list items in code order).
-const QStringList &DataBitItems();      // "5","6","7","8"
-const QStringList &StopBitItems();      // "1","2"
-const QStringList &ParityItems();       // "None","Odd","Even"
-const QStringList &NoYesItems();        // "No","Yes"
-const QStringList &CanStandardItems();      // "2.0A","2.0B"
+const QStringList &DataBitItems();                     // "5","6","7","8"
+const QStringList &StopBitItems();                     // "1","2"
+const QStringList &ParityItems();                      // "None","Odd","Even"
+const QStringList &NoYesItems();                       // "No","Yes"
+const QStringList &CanStandardItems();                 // "2.0A","2.0B"
 const QStringList &CanBaudItems(bool withUserDefined); // 10 or 11 entries
 constexpr int kCanBaudUserDefined = 10;
 
@@ -44,10 +44,10 @@ CanCodes ParseCanCodes(const QByteArray &reply);
 // pair-capable modules; "00000000"/"000" Tx IDs become ...1.
 struct CanFields {
     QByteArray acceptanceCode, acceptanceMask;
-    bool hasPairPart = false;   // read from a pair-capable module
-    QByteArray txCanId;         // valid when hasPairPart
+    bool hasPairPart = false;                            // read from a pair-capable module
+    QByteArray txCanId;                                  // valid when hasPairPart
     QByteArray pairFlag, txCanIdFlag, respWithCanIdFlag; // one char or empty
-    int endOfCommand = 0;       // digit value of position 33
+    int endOfCommand = 0;                                // digit value of position 33
 };
 CanFields ParseCanFields(const QByteArray &reply, bool standard20A, bool pairCapable);
 
@@ -61,9 +61,9 @@ BitTimingCodes ParseTimingReply(const QByteArray &reply);
 // Command builders. Hex output is upper case and padded to the given
 // minimum width; negative values come out as 8 digits.
 QByteArray BuildRs232Command(int baudIndex, int dataBit, int stopBit, int parity,
-                             int checksum, int errorResponse);            // "$P009..."
-QByteArray BuildTimingCommand(int clockMode, int bt1, int bt2, int bt3);  // "$PU09..."
-QByteArray PresetTimingCommand();                                         // "$PU090000000"
+                             int checksum, int errorResponse);           // "$P009..."
+QByteArray BuildTimingCommand(int clockMode, int bt1, int bt2, int bt3); // "$PU09..."
+QByteArray PresetTimingCommand();                                        // "$PU090000000"
 
 struct CanCommandInput {
     int standardIndex = 0, baudIndex = 0, reserved = 0;

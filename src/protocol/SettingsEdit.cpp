@@ -74,7 +74,8 @@ bool SetIdentifier(QString &text, int32_t &fieldValue, const NamedValues &change
     const int digits = IdentifierDigits(standard20A);
     const int32_t max = IdentifierMaxValue(standard20A);
     const QString allowed = QStringLiteral("1 to %1 hexadecimal digits, %2 at most (%3)")
-                                .arg(digits).arg(IdentifierText(max, standard20A), CanStandardItems()[standard20A ? 0 : 1]);
+                                .arg(digits)
+                                .arg(IdentifierText(max, standard20A), CanStandardItems()[standard20A ? 0 : 1]);
     if (value->size() > digits)
         return NotAllowed(error, key, *value, allowed);
     const int32_t number = HexTextToInt(*value); // the text is hex digits already
@@ -167,11 +168,13 @@ bool RejectAbsentParts(const ModuleIdentity &module, const NamedValues &changes,
 {
     if (!UsesLongCanForm(module)
         && !RejectAbsentPart(changes, kPairKeys, QStringLiteral("this module has no pair connection "
-                                                                "(firmware older than 2)"), error))
+                                                                "(firmware older than 2)"),
+                             error))
         return false;
     return UsesTimingGroup(module)
            || RejectAbsentPart(changes, kTimingKeys, QStringLiteral("this module has no user-defined bit "
-                                                                    "timing (firmware older than 3.00)"), error);
+                                                                    "timing (firmware older than 3.00)"),
+                               error);
 }
 
 // The RS-232 lists; pair connection takes checksum and error response over

@@ -283,7 +283,8 @@ bool ParseSettingsJson(const QByteArray &json, NamedValues &values, NamedValues 
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (doc.isNull() || !doc.isObject()) {
         error = doc.isNull() ? QStringLiteral("the settings are not JSON: %1 at offset %2")
-                                   .arg(parseError.errorString()).arg(parseError.offset)
+                                   .arg(parseError.errorString())
+                                   .arg(parseError.offset)
                              : QStringLiteral("the settings must be a JSON object");
         return false;
     }

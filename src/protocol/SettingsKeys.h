@@ -22,7 +22,7 @@ enum class KeyKind {
 };
 
 struct SettingKey {
-    QString name;      // "rs232.parity"
+    QString name; // "rs232.parity"
     KeyKind kind;
     QStringList names; // Number and Choice: the value of each code, in code order
     int digits = 0;    // Hex: the most digits

@@ -58,8 +58,8 @@ struct SettingsPage {
 
 // The list sizes a page's selections are checked against.
 struct ListSizes {
-    int rs232Baud = 12;  // 15 for the R-2481's list
-    int canBaud = 11;    // 10 without the user-defined entry
+    int rs232Baud = 12; // 15 for the R-2481's list
+    int canBaud = 11;   // 10 without the user-defined entry
 };
 ListSizes ListSizesFor(const ModuleIdentity &module);
 // `code` when it is an entry of a list of `size`, else -1 (no selection).

@@ -14,7 +14,7 @@ WakeUpOutcome PlainWakeUpOutcome(const QByteArray &reply, int32_t baud)
     const unsigned char mode = ReplyAt(reply, 2);
     if (mode == 'S')
         return baud == kConfigurationBaud ? WakeUpOutcome::Configuration
-                                           : WakeUpOutcome::ConfigurationAtOtherRate;
+                                          : WakeUpOutcome::ConfigurationAtOtherRate;
     if (mode == 'R')
         return WakeUpOutcome::Operation;
     if (!reply.isEmpty() && ReplyAt(reply, 1) != '?')

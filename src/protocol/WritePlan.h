@@ -30,7 +30,10 @@
 namespace protocol {
 
 // Why the window refuses a write, checked before anything is sent.
-enum class WriteRefusal { None, R2416GxOver125K, RateNotCalculated, R2481Needs921600 };
+enum class WriteRefusal { None,
+                          R2416GxOver125K,
+                          RateNotCalculated,
+                          R2481Needs921600 };
 
 // The shown rate is the one the timing texts give (FormatBitRate of
 // CalculateBitRate in `locale`); false when a text does not convert. A rate
@@ -46,7 +49,9 @@ bool ShownRateMatchesRegisters(const SettingsPage &page, const QLocale &locale);
 WriteRefusal CheckWriteRefusal(const SettingsPage &page, const ModuleIdentity &module,
                                const QLocale &locale);
 
-enum class SettingsGroup { None, Rs232, Can };
+enum class SettingsGroup { None,
+                           Rs232,
+                           Can };
 // The first group whose command cannot be built from the page, or None.
 SettingsGroup FirstUnbuildableGroup(const SettingsPage &page);
 
@@ -75,11 +80,11 @@ bool TakeAcceptanceText(QString &text, int32_t &value, const QString &stored);
 bool WriteSucceeded(bool rs232Acked, bool timingAcked, bool canAcked, bool maskConverted);
 
 struct WritePlan {
-    WriteRefusal refusal = WriteRefusal::None; // not None: nothing is sent
+    WriteRefusal refusal = WriteRefusal::None;       // not None: nothing is sent
     SettingsGroup unbuildable = SettingsGroup::None; // not None: nothing is sent, failed
-    QByteArray rs232, timing, can; // without checksum; timing empty when not sent
-    bool codeConverted = false; // false: the stored code text was put back
-    bool maskConverted = false; // false: the stored mask text was put back
+    QByteArray rs232, timing, can;                   // without checksum; timing empty when not sent
+    bool codeConverted = false;                      // false: the stored code text was put back
+    bool maskConverted = false;                      // false: the stored mask text was put back
     // The page after the write's rules, as the window shows it (after a
     // refusal: R2481Needs921600 selects kBaudIndex921600).
     SettingsPage page;

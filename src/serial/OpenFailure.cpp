@@ -33,7 +33,8 @@ QString PermissionText(const QString &device)
     const QString group = GroupName(st.st_gid);
     if ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
         return QStringLiteral("permission denied on %1 (group %2): add the user to group %2 "
-                              "(then log in again)").arg(device, group);
+                              "(then log in again)")
+            .arg(device, group);
     const QString owner = UserName(st.st_uid);
     const QString who = st.st_uid == 0 ? QStringLiteral("only root may open it")
                                        : QStringLiteral("only its owner %1 (and root) may open it").arg(owner);

@@ -198,7 +198,7 @@ bool TQCCom32::OpenOnce()
     }
     const int error = FDevice->openError();
     const TOpenFailure reason = error ? OpenFailureFromErrno(error) : TOpenFailure::Other;
-    FLastOpenError = { reason, error, device };
+    FLastOpenError = {reason, error, device};
     return false;
 }
 

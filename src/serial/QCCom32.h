@@ -10,7 +10,8 @@
 #include <functional>
 #include <memory>
 
-enum THandshake { hsNone = 0, hsHardware = 1 };
+enum THandshake { hsNone = 0,
+                  hsHardware = 1 };
 
 class QObject;
 class SerialDevice; // the operating-system layer (SerialDevice.h)

@@ -28,14 +28,14 @@ constexpr short HangUpEvents = POLLHUP | POLLERR | POLLNVAL;
 bool IsLossError(int error)
 {
     return error == EIO || error == ENXIO || error == ENODEV || error == EBADF
-        || error == EPIPE;
+           || error == EPIPE;
 }
 
 // Raw 8N1: every byte passes unchanged, no echo, no CR/LF translation, no
 // software flow control, no parity marks; reads never wait (VMIN=VTIME=0).
 void ApplyRawMode(int fd, const SerialLineSettings &settings)
 {
-    termios t {};
+    termios t{};
     if (tcgetattr(fd, &t) != 0)
         return;
     cfmakeraw(&t);
@@ -137,7 +137,7 @@ public:
         FReadableSeen = false;
         if (FFd < 0 || FLost)
             return false;
-        pollfd p { FFd, POLLIN, 0 };
+        pollfd p{FFd, POLLIN, 0};
         const int ready = ::poll(&p, 1, std::max(timeoutMs, 0));
         if (ready <= 0)
             return false;
@@ -201,7 +201,7 @@ private:
     // Notices a hang-up that shows no input (the far end went away).
     void CheckHangUp()
     {
-        pollfd p { FFd, POLLIN, 0 };
+        pollfd p{FFd, POLLIN, 0};
         if (::poll(&p, 1, 0) > 0 && (p.revents & HangUpEvents))
             FLost = true;
     }
@@ -210,10 +210,11 @@ private:
     {
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - Clock::now()).count();
+                                  deadline - Clock::now())
+                                  .count();
             if (left <= 0)
                 return false;
-            pollfd p { FFd, POLLOUT, 0 };
+            pollfd p{FFd, POLLOUT, 0};
             const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
             if (ready < 0 && errno == EINTR)
                 continue;

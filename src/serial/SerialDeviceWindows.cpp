@@ -46,7 +46,7 @@ bool IsLossError(DWORD error)
 // is passed unchanged; 0 or less keeps the port's own.
 void ApplyLineSettings(HANDLE port, const SerialLineSettings &settings)
 {
-    DCB dcb {};
+    DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!GetCommState(port, &dcb))
         return;
@@ -75,7 +75,7 @@ void ApplyLineSettings(HANDLE port, const SerialLineSettings &settings)
 // it). Writes have no timeout of the driver's: the layer bounds them.
 void ApplyTimeouts(HANDLE port)
 {
-    COMMTIMEOUTS timeouts {};
+    COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;
     timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
     timeouts.ReadTotalTimeoutConstant = 60 * 1000;
@@ -140,7 +140,7 @@ public:
 
     bool isSerialLine() const override
     {
-        DCB dcb {};
+        DCB dcb{};
         dcb.DCBlength = sizeof dcb;
         return isOpen() && GetCommState(FPort, &dcb);
     }
@@ -223,7 +223,7 @@ private:
     int32_t QueuedBytes()
     {
         DWORD errors = 0;
-        COMSTAT status {};
+        COMSTAT status{};
         if (!ClearCommError(FPort, &errors, &status)) {
             NoteError(GetLastError());
             return 0;
@@ -241,7 +241,7 @@ private:
             SetEvent(FReadEvent);
             return;
         }
-        FReadOverlapped = OVERLAPPED {};
+        FReadOverlapped = OVERLAPPED{};
         FReadOverlapped.hEvent = FReadEvent;
         if (ReadFile(FPort, &FArmedByte, 1, nullptr, &FReadOverlapped) || GetLastError() == ERROR_IO_PENDING) {
             FArmed = true;
@@ -290,7 +290,7 @@ private:
     // Reads `want` bytes known to be queued; returns the count read.
     int64_t ReadQueued(char *buffer, DWORD want)
     {
-        OVERLAPPED overlapped {};
+        OVERLAPPED overlapped{};
         overlapped.hEvent = FQueuedReadEvent;
         DWORD got = 0;
         if (!ReadFile(FPort, buffer, want, nullptr, &overlapped) && GetLastError() != ERROR_IO_PENDING) {
@@ -309,7 +309,7 @@ private:
     // when the deadline passed (the write is cancelled then).
     int64_t WriteChunk(const char *data, DWORD length, Clock::time_point deadline)
     {
-        OVERLAPPED overlapped {};
+        OVERLAPPED overlapped{};
         overlapped.hEvent = FWriteEvent;
         if (!WriteFile(FPort, data, length, nullptr, &overlapped) && GetLastError() != ERROR_IO_PENDING) {
             NoteError(GetLastError());
@@ -334,7 +334,7 @@ private:
     HANDLE FWriteEvent;
     DWORD FOpenError = 0;
     bool FLost = false;
-    OVERLAPPED FReadOverlapped {};
+    OVERLAPPED FReadOverlapped{};
     bool FArmed = false;
     bool FCancelling = false;
     char FArmedByte = 0;

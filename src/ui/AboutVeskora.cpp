@@ -18,12 +18,11 @@
 
 #include <algorithm>
 
-
 namespace {
 
 constexpr int kClientWidth = 312;
 constexpr int kClientHeight = 231;
-constexpr int kFrame = 3;                       // black border around the white panel
+constexpr int kFrame = 3; // black border around the white panel
 constexpr int kInnerWidth = kClientWidth - 2 * kFrame;
 constexpr int kInnerHeight = kClientHeight - 2 * kFrame;
 
@@ -149,8 +148,7 @@ void TAboutBoxForm::Build()
     const QColor titleBar = palette().color(QPalette::Active, QPalette::Highlight);
     if (edition.AboutShowsModelList) {
         Label6 = MakeFittedLabel(panel2, "Label6",
-                                 QStringLiteral("Support:") + QString(37, QLatin1Char(' ')) +
-                                     QStringLiteral("R-2416, R-2416-GX, R-2416B, R-2481"));
+                                 QStringLiteral("Support:") + QString(37, QLatin1Char(' ')) + QStringLiteral("R-2416, R-2416-GX, R-2416B, R-2481"));
         Label6->setFont(PointFont(panelFont, 12, true));
         Label6->setWordWrap(true);
         Label6->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -3,7 +3,6 @@
 // window's state. Any click on any part of it, or any key, dismisses it.
 #include <QDialog>
 
-
 #include <array>
 
 class QLabel;
@@ -20,16 +19,16 @@ public:
     bool FModal = false;
     bool FCloseRequested = false;
 
-    QLabel *Label2 = nullptr;              // title
+    QLabel *Label2 = nullptr; // title
     QLabel *UtilityVersionLabel = nullptr;
     QLabel *ConnectLabel = nullptr;
     QLabel *FirmwareVersionLabel = nullptr;
     QLabel *ExecutionLabel = nullptr;
-    QLabel *Label6 = nullptr;              // model list, or "Converter"
-    QLabel *Label3 = nullptr;              // "RS-232 to CAN " (single-model edition)
-    QLabel *Label5 = nullptr;              // maker notice
-    QLabel *Image1 = nullptr;              // 34 x 55 picture
-    QLabel *Image2 = nullptr;              // 118 x 88 picture
+    QLabel *Label6 = nullptr; // model list, or "Converter"
+    QLabel *Label3 = nullptr; // "RS-232 to CAN " (single-model edition)
+    QLabel *Label5 = nullptr; // maker notice
+    QLabel *Image1 = nullptr; // 34 x 55 picture
+    QLabel *Image2 = nullptr; // 118 x 88 picture
 
     void FormCreate();
     void Panel1Click();

@@ -55,7 +55,10 @@ class SerialReadyNotifier;
 class DisarmOnForeignEvent;
 class ReceiveListModel;
 
-enum TModuleMode : int { mmNone = 0, mmConfiguration = 1, mmOperation = 2, mmPairTest = 3 };
+enum TModuleMode : int { mmNone = 0,
+                         mmConfiguration = 1,
+                         mmOperation = 2,
+                         mmPairTest = 3 };
 
 class TMainForm : public QMainWindow {
     Q_OBJECT

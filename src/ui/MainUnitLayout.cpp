@@ -1,8 +1,8 @@
 // Construction of the main window: the control tree with its design-time
 // values, the tool bar, menus and status bar, and the wiring of every
 // control to its handler.
-#include "MainUnit.h"
 #include "ControlFactory.h"
+#include "MainUnit.h"
 #include "Resources.h"
 
 #include "MessageService.h"
@@ -18,20 +18,19 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
-#include <QHeaderView>
-#include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 
 namespace {
 
@@ -175,9 +174,7 @@ void TMainForm::BuildWindow()
     setWindowTitle(FEdition.Caption);
     setWindowIcon(QIcon(QStringLiteral(":/veltaro/icon.png")));
     // System menu, minimise and close; no maximise box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     // "Sans Serif" is fontconfig's name for the desktop's sans-serif font;
     // Windows knows no such family and would fall back to a serif one, so
@@ -240,8 +237,7 @@ void TMainForm::BuildWindow()
         status->addWidget(panel);
         StatusPanels[i] = panel;
     }
-    StatusPanels[3]->setText(FEdition.MakerNoticePrefix + QStringLiteral("Veskora") +
-                             FEdition.MakerNoticeSuffix);
+    StatusPanels[3]->setText(FEdition.MakerNoticePrefix + QStringLiteral("Veskora") + FEdition.MakerNoticeSuffix);
     setStatusBar(status);
     StatusBar1 = status;
 
@@ -491,7 +487,8 @@ void TMainForm::BuildSettingsPage()
         note->setWordWrap(true);
         // Two lines at the column's width.
         note->setFixedWidth(QFontMetrics(font()).horizontalAdvance(
-                                QStringLiteral("Note: CAN baud rate < 12K,")) + 8);
+                                QStringLiteral("Note: CAN baud rate < 12K,"))
+                            + 8);
         bt->addWidget(note, 1, 0, 1, 3);
         BT1Edit = MakeNumber(GroupBox3, "BT1Edit", neHex, 2, true, QStringLiteral("00"));
         btRow(2, "Label36", QStringLiteral("Bit Timing 1"), BT1Edit, "Label42", QStringLiteral("(Hex)"));

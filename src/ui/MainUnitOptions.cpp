@@ -13,10 +13,10 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QTableView>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 
 #include <initializer_list>
 

@@ -102,7 +102,7 @@ void TMainForm::GetModuleSettings()
 
     if (ReadsTimingGroup(page, module)) {
         if (!QuerySettingsGroup(kQueryTiming, kNoTimingReplyText))
-            return; // without a timing reply the standard rule is not applied
+            return;                                                              // without a timing reply the standard rule is not applied
         page = PageWithTimingReply(PageFromControls(), LastResponse, QLocale()); // throws
     }
     if (UsesTimingGroup(module))
@@ -186,6 +186,6 @@ void TMainForm::ShowIdentifierFields(const protocol::SettingsPage &page)
                                std::pair{CANIDEdit, &page.txCanIdText}}) {
         field->SetMaxTypedLength(IdentifierDigits(standard20A));
         field->SetMaxValue(IdentifierMaxValue(standard20A)); // lowers a value above it
-        field->setText(*text); // a field whose value is negative keeps its text
+        field->setText(*text);                               // a field whose value is negative keeps its text
     }
 }

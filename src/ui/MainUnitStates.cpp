@@ -15,9 +15,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QTableView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QToolButton>
 
 #include <initializer_list>

@@ -18,10 +18,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QTableView>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QTableView>
 
 #include <algorithm>
 #include <array>

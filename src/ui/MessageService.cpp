@@ -43,7 +43,7 @@ public:
         default: break;
         }
         // Closed with Esc or the close box.
-        return buttons == MsgButtons::YesNo ? MsgAnswer::No
+        return buttons == MsgButtons::YesNo      ? MsgAnswer::No
                : buttons == MsgButtons::OkCancel ? MsgAnswer::Cancel
                                                  : MsgAnswer::Ok;
     }

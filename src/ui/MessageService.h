@@ -4,9 +4,17 @@
 #include <QString>
 #include <exception>
 
-enum class MsgIcon { Error, Information, Warning, Question };
-enum class MsgButtons { Ok, YesNo, OkCancel };
-enum class MsgAnswer { Ok, Cancel, Yes, No };
+enum class MsgIcon { Error,
+                     Information,
+                     Warning,
+                     Question };
+enum class MsgButtons { Ok,
+                        YesNo,
+                        OkCancel };
+enum class MsgAnswer { Ok,
+                       Cancel,
+                       Yes,
+                       No };
 
 class MessageService {
 public:
@@ -29,7 +37,7 @@ QString ProgramTitle();
 void ShowError(const QString &text);
 void ShowInformation(const QString &text);
 void ShowWarning(const QString &text);
-bool ConfirmYesNo(const QString &text);                       // question icon
+bool ConfirmYesNo(const QString &text);                          // question icon
 bool ConfirmOkCancel(const QString &title, const QString &text); // question icon
 void ShowErrorTitled(const QString &title, const QString &text);
 

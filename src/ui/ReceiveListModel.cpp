@@ -22,9 +22,9 @@ constexpr char CR = '\r';
 void AppendVisible(QString &text, unsigned char b)
 {
     static const char *const names[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
-                                          "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+                                          "BS", "HT", "LF", "VT", "FF", "CR", "SO", "SI",
                                           "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
-                                          "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+                                          "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
     if (b < 0x20) {
         text.append(u'<').append(QLatin1String(names[b])).append(u'>');
     } else if (b == 0x7F) {
@@ -272,8 +272,8 @@ void ReceiveEntryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         focus.rect = opt.rect;
         focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
         focus.backgroundColor = opt.palette.color(group, (opt.state & QStyle::State_Selected)
-                                                              ? QPalette::Highlight
-                                                              : QPalette::Window);
+                                                             ? QPalette::Highlight
+                                                             : QPalette::Window);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
     }
 }

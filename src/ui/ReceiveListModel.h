@@ -71,8 +71,8 @@ public:
 
 private:
     std::vector<QByteArray> FEntries;
-    std::deque<qint64> FArrivalMs;  // parallel to FEntries; grows without copying
-    size_t FShown = 0;              // rows the view has been told of
+    std::deque<qint64> FArrivalMs; // parallel to FEntries; grows without copying
+    size_t FShown = 0;             // rows the view has been told of
 };
 
 // Draws an entry's one line of text the short way: one text run per row,

@@ -21,7 +21,9 @@ class TMainForm;
 // What a device path is to this user, found without opening it (an open
 // would raise DTR on many adapters): stat and access on POSIX, the DOS
 // device table on Windows (DevicePresence*.cpp).
-enum class DevicePresence { Absent, Present, NoPermission };
+enum class DevicePresence { Absent,
+                            Present,
+                            NoPermission };
 DevicePresence ProbeDevice(const QString &device);
 
 class TSettingsForm : public QDialog {
@@ -32,16 +34,16 @@ public:
     QGroupBox *GroupBox1 = nullptr;
     QComboBox *PortComboBox = nullptr;
     QComboBox *R2416Baud = nullptr;
-    QLabel *Label1 = nullptr;       // "COM Port"
-    QLabel *Label4 = nullptr;       // "module's Baud" / "R-2416 Baud"
-    QLabel *Label2 = nullptr;       // "Timeout"
-    QLabel *Label3 = nullptr;       // "ms"
+    QLabel *Label1 = nullptr; // "COM Port"
+    QLabel *Label4 = nullptr; // "module's Baud" / "R-2416 Baud"
+    QLabel *Label2 = nullptr; // "Timeout"
+    QLabel *Label3 = nullptr; // "ms"
     QLineEdit *TimeOutEdit = nullptr;
     QCheckBox *PairCheckBox = nullptr;
-    QLabel *DeviceLabel = nullptr;  // which device the chosen COM number opens
+    QLabel *DeviceLabel = nullptr; // which device the chosen COM number opens
     QPushButton *OkButton = nullptr;
     QPushButton *CancelButton = nullptr;
-    QTimer *DeviceWatch = nullptr;  // looks at the devices again while open
+    QTimer *DeviceWatch = nullptr; // looks at the devices again while open
 
     // How often the dialog looks for devices plugged in or pulled.
     static constexpr int DeviceWatchMs = 1000;
@@ -51,7 +53,7 @@ public:
     void CancelButtonClick();
 
 protected:
-    void reject() override;          // Esc and the close box
+    void reject() override; // Esc and the close box
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 
-enum TNumberEditKind { neDec = 0, neHex = 1, neBin = 2 };
+enum TNumberEditKind { neDec = 0,
+                       neHex = 1,
+                       neBin = 2 };
 
 class TNumberEdit : public QLineEdit {
     Q_OBJECT

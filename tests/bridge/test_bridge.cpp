@@ -13,7 +13,7 @@ namespace {
 
 can_frame Frame(canid_t id, std::initializer_list<uint8_t> data, uint8_t len = 0xFF)
 {
-    can_frame f {};
+    can_frame f{};
     f.can_id = id;
     f.len = len == 0xFF ? uint8_t(data.size()) : len;
     std::copy(data.begin(), data.end(), f.data);
@@ -85,12 +85,20 @@ TEST(BridgeLines, LinesThatAreNoFrameOrCarryAWrongChecksumAreCountedNotForwarded
         bool checksummed;
         bool badChecksum; // else: not a frame
     } cases[] = {
-        {"", false, false},           {"z", false, false},           {"hello", false, false},
-        {"t12", false, false},        {"t1239", false, false},       {"t1232AA", false, false},
-        {"t12303A", false, false},    {"t1230", true, false},        {"t123000", true, true},
-        {"t12303B", true, true},      {"x12303A", true, false},
+        {"", false, false},
+        {"z", false, false},
+        {"hello", false, false},
+        {"t12", false, false},
+        {"t1239", false, false},
+        {"t1232AA", false, false},
+        {"t12303A", false, false},
+        {"t1230", true, false},
+        {"t123000", true, true},
+        {"t12303B", true, true},
+        {"x12303A", true, false},
         // An extended identifier of more than 29 bits is no frame of the bus.
-        {"e200000001AB", false, false}, {"EFFFFFFFF0", false, false},
+        {"e200000001AB", false, false},
+        {"EFFFFFFFF0", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -103,7 +111,7 @@ TEST(BridgeLines, LinesThatAreNoFrameOrCarryAWrongChecksumAreCountedNotForwarded
 
 TEST(BridgeBus, ErrorFramesAndFdFramesAreToldApartFromFrames)
 {
-    canfd_frame f {};
+    canfd_frame f{};
     f.can_id = 0x123;
     f.len = 8;
     EXPECT_EQ(ClassifyBusFrame(f, CAN_MTU), BusFrameKind::Frame);
@@ -177,11 +185,11 @@ TEST(LineSplitterBound, ALineLongerThanTheBoundComesInCutPiecesAndNothingIsLost)
         uint64_t cutLines;
     };
     const Case cases[] = {
-        {"1234567\r", {"1234567\r"}, {}, "", 0},                     // the bound with its CR: whole
-        {"12345678\r", {}, {"12345678", "\r"}, "", 1},                // one byte more: cut before the CR
-        {"12345678", {}, {"12345678"}, "", 1},                         // the bound without CR: cut at once
+        {"1234567\r", {"1234567\r"}, {}, "", 0},       // the bound with its CR: whole
+        {"12345678\r", {}, {"12345678", "\r"}, "", 1}, // one byte more: cut before the CR
+        {"12345678", {}, {"12345678"}, "", 1},         // the bound without CR: cut at once
         {"123456789abcdefghi\rab\r", {"ab\r"}, {"12345678", "9abcdefg", "hi\r"}, "", 1},
-        {"123456789", {}, {"12345678"}, "9", 1},                       // the rest is the cut line's
+        {"123456789", {}, {"12345678"}, "9", 1}, // the rest is the cut line's
         {"123456789\rabcdefghijk\r", {}, {"12345678", "9\r", "abcdefgh", "ijk\r"}, "", 2},
     };
     for (const Case &c : cases) {

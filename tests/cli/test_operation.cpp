@@ -27,8 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-
-
 // A monitor running against `module` with --verbose, so that the test sees
 // what it has read (the log of each read on stderr).
 class RunningMonitor {
@@ -333,11 +331,11 @@ TEST(CliSend, InvalidLinesAndTheWrongModeSendNothing)
 TEST(CliMonitor, EveryLineIsWrittenOrCounted)
 {
     std::vector<QByteArray> traffic = sim::SampleTrafficLines(false);
-    traffic.push_back("say \"hello\"\x01\r");         // not a frame
+    traffic.push_back("say \"hello\"\x01\r");            // not a frame
     traffic.push_back(sim::SampleTrafficLines(true)[0]); // checksummed: still a frame
-    traffic.push_back("t1232112203\r");               // a wrong checksum (02 is right)
-    traffic.push_back("e200000001AB\r");              // 30 bits of identifier: no CAN frame
-    const QByteArray tail = "t123";                   // cut off by the end
+    traffic.push_back("t1232112203\r");                  // a wrong checksum (02 is right)
+    traffic.push_back("e200000001AB\r");                 // 30 bits of identifier: no CAN frame
+    const QByteArray tail = "t123";                      // cut off by the end
     struct Case {
         const char *format;
         QList<QByteArray> expected; // without time stamps
@@ -346,16 +344,9 @@ TEST(CliMonitor, EveryLineIsWrittenOrCounted)
     const QList<QByteArray> allRejects = {"not a frame: say \"hello\"\\x01\\r", "bad checksum: t1232112203\\r",
                                           "not a frame: e200000001AB\\r", "not a frame: t123"};
     const Case cases[] = {
-        {"candump", {" can0 123#1122334455667788", " can0 7FF#", " can0 123#R2", " can0 1ABCDEF0#1A2B3C",
-                     " can0 00000123#R8", " can0 000#88", " can0 00000000#AA55", " can0 123#1122334455667788"},
-         allRejects},
-        {"csv", {"0x123,0,0,0,8,ESIzRFVmd4g=", "0x7FF,0,0,0,0,", "0x123,0,1,0,2,", "0x1ABCDEF0,1,0,0,3,Gis8",
-                 "0x00000123,1,1,0,8,", "0x000,0,0,0,1,iA==", "0x00000000,1,0,0,2,qlU=", "0x123,0,0,0,8,ESIzRFVmd4g="},
-         allRejects},
-        {"raw", {"t12381122334455667788\\r", "t7FF0\\r", "T1232\\r", "e1ABCDEF031A2B3C\\r", "E000001238\\r",
-                 "t000188\\r", "e000000002AA55\\r", "say \"hello\"\\x01\\r", "t123811223344556677888A\\r", "t1232112203\\r",
-                 "e200000001AB\\r", "t123"},
-         {}},
+        {"candump", {" can0 123#1122334455667788", " can0 7FF#", " can0 123#R2", " can0 1ABCDEF0#1A2B3C", " can0 00000123#R8", " can0 000#88", " can0 00000000#AA55", " can0 123#1122334455667788"}, allRejects},
+        {"csv", {"0x123,0,0,0,8,ESIzRFVmd4g=", "0x7FF,0,0,0,0,", "0x123,0,1,0,2,", "0x1ABCDEF0,1,0,0,3,Gis8", "0x00000123,1,1,0,8,", "0x000,0,0,0,1,iA==", "0x00000000,1,0,0,2,qlU=", "0x123,0,0,0,8,ESIzRFVmd4g="}, allRejects},
+        {"raw", {"t12381122334455667788\\r", "t7FF0\\r", "T1232\\r", "e1ABCDEF031A2B3C\\r", "E000001238\\r", "t000188\\r", "e000000002AA55\\r", "say \"hello\"\\x01\\r", "t123811223344556677888A\\r", "t1232112203\\r", "e200000001AB\\r", "t123"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);
@@ -387,8 +378,7 @@ TEST(CliMonitor, EveryLineIsWrittenOrCounted)
                 rejected << line.mid(line.indexOf(' ') + 1);
         EXPECT_EQ(rejected, c.rejects);
         const QByteArray counted = "monitor: 12 lines seen (8 CAN frames, 4 other); 0 lines cut (longer than 4096 bytes); ";
-        EXPECT_TRUE(r.err.contains(counted + (c.rejects.isEmpty() ? QByteArray()
-                                              : "4 lines that are no frames written to " + rejectsFile.toUtf8() + "; ")
+        EXPECT_TRUE(r.err.contains(counted + (c.rejects.isEmpty() ? QByteArray() : "4 lines that are no frames written to " + rejectsFile.toUtf8() + "; ")
                                    + "the device went away"))
             << r.err.constData();
     }
@@ -777,11 +767,12 @@ QByteArray Complete(const QStringList &words)
     for (const QString &word : words)
         quoted << "'" + word + "'";
     const QString script = QStringLiteral(
-        "_init_completion() { cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; "
-        "words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; }\n"
-        "_filedir() { COMPREPLY=(FILES); }\ncompopt() { :; }\ncomplete() { :; }\n"
-        "source '%1'\nCOMP_WORDS=(%2); COMP_CWORD=%3; _veltaro_cli; echo \"${COMPREPLY[*]}\"\n")
-                               .arg(VELTARO_CLI_COMPLETION, quoted.join(' ')).arg(words.size() - 1);
+                               "_init_completion() { cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; "
+                               "words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; }\n"
+                               "_filedir() { COMPREPLY=(FILES); }\ncompopt() { :; }\ncomplete() { :; }\n"
+                               "source '%1'\nCOMP_WORDS=(%2); COMP_CWORD=%3; _veltaro_cli; echo \"${COMPREPLY[*]}\"\n")
+                               .arg(VELTARO_CLI_COMPLETION, quoted.join(' '))
+                               .arg(words.size() - 1);
     QProcess bash;
     bash.start("bash", {"-c", script});
     bash.waitForFinished(10000);

@@ -235,8 +235,7 @@ TEST(CliProvision, EachReasonOfOneUnit)
     };
     const Case cases[] = {
         {"R-2416-GX", "can.baud=250K", {}, "FAILED (refused): CAN baud rate of R-2416-GX can not over than 125K!!! Nothing sent.", false, 1},
-        {"R-2416,fw3,pair", "rs232.checksum=true",
-         {}, "FAILED (refused): the settings rules would change rs232.checksum: asked true, written false; nothing sent", false, 1},
+        {"R-2416,fw3,pair", "rs232.checksum=true", {}, "FAILED (refused): the settings rules would change rs232.checksum: asked true, written false; nothing sent", false, 1},
         {"R-2416,fw1", "can.pair_connection=true", {}, "FAILED (refused): can.pair_connection", false, 1},
         {"operation", "can.baud=250K", {}, "FAILED (wrong-mode): the module is in operation mode; provision needs configuration mode", false, 1},
         {"R-2416,fw2", "expect.firmware_min=3.00\ncan.baud=250K", {}, "FAILED (expectation-not-met): firmware 2.10 is older than 3.00", false, 1},
@@ -244,9 +243,10 @@ TEST(CliProvision, EachReasonOfOneUnit)
         {"default", "can.baud=125K\nmodule.model=R-2416", {}, ": already configured, R-2416 firmware 3.00", false, 0},
         // A key no write sets, as write refuses it: the registers kept, or
         // to be written, give another rate.
-        {"default", "can.baud=125K\ntiming.rate_kbps=125", {},
-         "FAILED (refused): timing.rate_kbps cannot be written (it follows from timing.clock_mode and timing.bt1 to "
-         "bt3): \"125\" given, \"0\" here; nothing sent", false, 1},
+        {"default", "can.baud=125K\ntiming.rate_kbps=125", {}, "FAILED (refused): timing.rate_kbps cannot be written (it follows from timing.clock_mode and timing.bt1 to "
+                                                               "bt3): \"125\" given, \"0\" here; nothing sent",
+         false,
+         1},
         {"default", "can.baud=250K\ntiming.rate_kbps=125", {"--force"}, "FAILED (refused): timing.rate_kbps cannot be written", false, 1},
         {"R-2416,userbaud", "timing.bt1=02\ntiming.rate_kbps=250", {}, ": passed", true, 0},
         {"default", "can.baud=125K", {"--force"}, ": passed, R-2416 firmware 3.00", true, 0},
@@ -299,9 +299,8 @@ TEST(CliProvision, AModulesControlCharactersStayVisibleAndTheReportsReadable)
     const CliResult run = RunCli({"provision", station.WriteRecipe(kRecipe), "--match", "*", "--by-id-dir", station.ByIdDir(),
                                   "--report", xml});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.out.startsWith(QDir(station.ByIdDir()).filePath(ByIdName("ODD")).toUtf8() +
-                                   " (adapter ODD): FAILED (expectation-not-met): maker Ve\\x01\\x1Bora is not Veskora; "
-                                   "nothing written\n"))
+    EXPECT_TRUE(run.out.startsWith(QDir(station.ByIdDir()).filePath(ByIdName("ODD")).toUtf8() + " (adapter ODD): FAILED (expectation-not-met): maker Ve\\x01\\x1Bora is not Veskora; "
+                                                                                                "nothing written\n"))
         << run.out.constData();
     EXPECT_EQ(ReadReports({xml})["cases"].toObject()["ODD"].toObject()["type"].toString(), "expectation-not-met");
     EXPECT_EQ(WritesReceived(module), 0);
@@ -343,7 +342,8 @@ TEST(CliProvision, PortsThatAreNoUnit)
                                 QStringLiteral("/dev/null: FAILED (not-a-serial-port)"),
                                 QStringLiteral("/nonexistent/ttyUSB9: FAILED (no-device): cannot open the port: /nonexistent/ttyUSB9 does not exist"),
                                 held.DevicePath() + ": FAILED (in-use)"})
-        EXPECT_TRUE(run.out.contains(line.toUtf8())) << line.toStdString() << "\n" << run.out.constData();
+        EXPECT_TRUE(run.out.contains(line.toUtf8())) << line.toStdString() << "\n"
+                                                     << run.out.constData();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "keep me\n");
     EXPECT_EQ(held.ReceivedCount(), 0u);

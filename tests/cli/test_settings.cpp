@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // The settings commands ("$...") among the lines a module received.
 QList<QByteArray> WriteLines(const sim::ModuleSimulator &module)
 {
@@ -28,7 +27,6 @@ QList<QByteArray> WriteLines(const sim::ModuleSimulator &module)
             lines << line;
     return lines;
 }
-
 
 // What the window sends when Setting (or Defaults) is pressed right after
 // connecting to a module of `profile`.
@@ -123,7 +121,8 @@ TEST(CliSettings, ReadNamesEveryValue)
                              "can.standard=2.0B\n", "can.baud=user-defined\n", "can.pair_connection=true\n",
                              "can.end_of_command=", "timing.bt1=06\n", "timing.rate_kbps=125.00\n",
                              "module.mode=configuration\n", "module.model=R-2481\n", "module.maker=Veskora\n"})
-        EXPECT_TRUE(text.out.contains(line)) << line << "\n" << text.out.constData();
+        EXPECT_TRUE(text.out.contains(line)) << line << "\n"
+                                             << text.out.constData();
 
     const CliResult json = module.Run({"read", "--format=json"});
     const QJsonObject root = QJsonDocument::fromJson(json.out).object();
@@ -171,10 +170,8 @@ TEST(CliSettings, RefusalsAndInvalidValuesSendNothing)
     };
     const Case cases[] = {
         {"R-2416-GX,fw3", {"write", "can.baud=250K"}, 1, "CAN baud rate of R-2416-GX can not over than 125K!!!"},
-        {"R-2416-GX,fw3", {"write", "can.baud=user-defined", "timing.bt1=00", "timing.bt2=00", "timing.bt3=00"},
-         1, "CAN baud rate of R-2416-GX can not over than 125K!!!"},
-        {"R-2481,fw2", {"write", "can.baud=125K"}, 1,
-         "The firmware version is less than version 3.00, it just uses one RS-232 baud rate 921600!!!"},
+        {"R-2416-GX,fw3", {"write", "can.baud=user-defined", "timing.bt1=00", "timing.bt2=00", "timing.bt3=00"}, 1, "CAN baud rate of R-2416-GX can not over than 125K!!!"},
+        {"R-2481,fw2", {"write", "can.baud=125K"}, 1, "The firmware version is less than version 3.00, it just uses one RS-232 baud rate 921600!!!"},
         {"R-2481,fw2", {"defaults"}, 1, "it just uses one RS-232 baud rate 921600!!!"},
         {"default", {"write", "colour=red"}, 2, "unknown key \"colour\""},
         {"default", {"write", "can.baud=2K"}, 2, "can.baud: \"2K\" is not allowed; it takes 10K, 20K"},
@@ -245,7 +242,7 @@ TEST(CliSettings, AReadWhoseReplyWasRefusedFailsUnlessLenient)
 TEST(CliSettings, AFileWithoutSettingsIsAUsageErrorAndSendsNothing)
 {
     for (const QByteArray &input : {QByteArray(), QByteArray("{}"), QByteArray("\n# a comment only\n"),
-                                   QByteArray("{\"module\": {\"model\": \"R-2416\"}}")}) {
+                                    QByteArray("{\"module\": {\"model\": \"R-2416\"}}")}) {
         SCOPED_TRACE(input.constData());
         CliModule module("default");
         const CliResult r = module.Run({"write", "--from", "-"}, input);
@@ -266,18 +263,15 @@ TEST(CliSettings, ReadOnlyKeysPassOnlyWithTheModulesValue)
     const Case cases[] = {
         {{"write", "module.model=R-2416", "module.firmware=3.00", "can.baud=250K"}, 0, ""},
         {{"write", "timing.rate_kbps=125", "can.baud=250K"}, 0, ""},
-        {{"write", "module.model=R-2481", "can.baud=250K"}, 2,
-         "module.model cannot be written (it describes the module): \"R-2481\" given, \"R-2416\" here; nothing sent"},
-        {{"write", "timing.rate_kbps=250", "can.baud=250K"}, 2,
-         "timing.rate_kbps cannot be written (it follows from timing.clock_mode and timing.bt1 to bt3)"},
+        {{"write", "module.model=R-2481", "can.baud=250K"}, 2, "module.model cannot be written (it describes the module): \"R-2481\" given, \"R-2416\" here; nothing sent"},
+        {{"write", "timing.rate_kbps=250", "can.baud=250K"}, 2, "timing.rate_kbps cannot be written (it follows from timing.clock_mode and timing.bt1 to bt3)"},
         {{"write", "module.checksum=true", "can.baud=250K"}, 2, "module.checksum cannot be written"},
         // The rate as read, or as the registers written give it (a good
         // unit's read fed to another), and no other.
         {{"write", "timing.bt1=02", "timing.rate_kbps=250"}, 0, ""},
         {{"write", "timing.bt1=02", "timing.rate_kbps=125"}, 0, ""},
-        {{"write", "timing.bt1=02", "timing.rate_kbps=500"}, 2,
-         "timing.rate_kbps cannot be written (it follows from timing.clock_mode and timing.bt1 to bt3): \"500\" "
-         "given, \"125.00\" here; nothing sent"},
+        {{"write", "timing.bt1=02", "timing.rate_kbps=500"}, 2, "timing.rate_kbps cannot be written (it follows from timing.clock_mode and timing.bt1 to bt3): \"500\" "
+                                                                "given, \"125.00\" here; nothing sent"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -1,8 +1,8 @@
 // The pure parts of provision and verify: by-id names, patterns, and the
 // results as lines, CSV fields and JUnit XML.
+#include "../support/QtPrinters.h"
 #include "UnitPorts.h"
 #include "UnitReports.h"
-#include "../support/QtPrinters.h"
 
 #include <QJsonArray>
 #include <QXmlStreamReader>
@@ -33,10 +33,14 @@ TEST(UnitPorts, GlobsMatchWholeNames)
         const char *glob, *name;
         bool matches;
     } cases[] = {
-        {"usb-*", "usb-FTDI_X_1-if00-port0", true},   {"usb-*", "pci-0000-port0", false},
-        {"*A1B2*", "usb-FTDI_X_A1B2C3-if00", true},   {"usb-FTDI_?_1*", "usb-FTDI_X_1-if00", true},
-        {"usb-[FP]*", "usb-Prolific_1-if00", true},   {"usb-[FP]*", "usb-Silabs_1-if00", false},
-        {"usb", "usb-FTDI_X_1-if00-port0", false},    {"*", "anything", true},
+        {"usb-*", "usb-FTDI_X_1-if00-port0", true},
+        {"usb-*", "pci-0000-port0", false},
+        {"*A1B2*", "usb-FTDI_X_A1B2C3-if00", true},
+        {"usb-FTDI_?_1*", "usb-FTDI_X_1-if00", true},
+        {"usb-[FP]*", "usb-Prolific_1-if00", true},
+        {"usb-[FP]*", "usb-Silabs_1-if00", false},
+        {"usb", "usb-FTDI_X_1-if00-port0", false},
+        {"*", "anything", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(GlobMatches(c.glob, c.name), c.matches) << c.glob << " " << c.name;

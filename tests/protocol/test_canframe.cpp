@@ -1,11 +1,11 @@
 // Received CAN message lines read back into frames, and frames written as
 // the Test page writes them.
+#include "../support/ConversionMessage.h"
+#include "../support/QtPrinters.h"
 #include "CanFrame.h"
 #include "CanMessage.h"
 #include "ConversionError.h"
 #include "Framing.h"
-#include "../support/ConversionMessage.h"
-#include "../support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -137,10 +137,30 @@ TEST(CanFrame, ReadsWhatTheLineAllows)
 TEST(CanFrame, AnythingElseIsNotAFrame)
 {
     const char *const notFrames[] = {
-        "", "t", "t12", "t123", "x1230", "t12G0", "t1239", "t123-", "t1231",   // short or bad fields
-        "t12311", "t12311223", "t1230 ", " t1230", "T12300", "T1239",          // wrong length or DLC
-        "e1234567", "e123456780A", "E123456789", "!P0", "#A", "S3.00",          // extended and replies
-        "t1232\r", "t123211\xff" "2",
+        "",
+        "t",
+        "t12",
+        "t123",
+        "x1230",
+        "t12G0",
+        "t1239",
+        "t123-",
+        "t1231", // short or bad fields
+        "t12311",
+        "t12311223",
+        "t1230 ",
+        " t1230",
+        "T12300",
+        "T1239", // wrong length or DLC
+        "e1234567",
+        "e123456780A",
+        "E123456789",
+        "!P0",
+        "#A",
+        "S3.00", // extended and replies
+        "t1232\r",
+        "t123211\xff"
+        "2",
     };
     for (const char *text : notFrames) {
         const ParsedCanLine parsed = ParseCanMessageLine(QByteArray(text), false);
@@ -148,7 +168,12 @@ TEST(CanFrame, AnythingElseIsNotAFrame)
         EXPECT_EQ(parsed.frame, CanFrame{}) << text;
     }
     // An embedded NUL is a byte like any other, not an end.
-    EXPECT_EQ(ParseCanMessageLine(QByteArray("t1231\0" "1", 7), false).error, CanLineError::NotAFrame);
+    EXPECT_EQ(ParseCanMessageLine(QByteArray("t1231\0"
+                                             "1",
+                                             7),
+                                  false)
+                  .error,
+              CanLineError::NotAFrame);
 }
 
 TEST(CanFrame, ChecksumMode)

@@ -1,6 +1,6 @@
-#include "CanMessage.h"
 #include "../support/ConversionMessage.h"
 #include "../support/QtPrinters.h"
+#include "CanMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,10 @@ QString Failure(const char *id, const char *mode, const char *rtr, const char *d
 
 TEST(CanMessageLine, Examples)
 {
-    struct Case { const char *id, *mode, *rtr, *dlc; const char *line; };
+    struct Case {
+        const char *id, *mode, *rtr, *dlc;
+        const char *line;
+    };
     const Case cases[] = {
         {"123", "0", "0", "2", "t12321122"},
         {"123", "0", "1", "2", "T1232"},
@@ -36,8 +39,8 @@ TEST(CanMessageLine, Examples)
         {"fff", "0", "0", "1", "tFFF111"},
         {"1FFFFFFF", "1", "0", "0", "e1FFFFFFF0"},
         {"FFFFFFFF", "1", "0", "0", "eFFFFFFFF0"},
-        {"0123", "0", "0", "0", "t1230"},       // leading zeros do not count
-        {"123", "", "", "", "E00000123"},       // empty MODE and RTR are not "0"
+        {"0123", "0", "0", "0", "t1230"}, // leading zeros do not count
+        {"123", "", "", "", "E00000123"}, // empty MODE and RTR are not "0"
         {"123", "0", "", "", "T123"},
         {"123", "0", "0", "8", "t12381122334455667788"},
     };
@@ -53,12 +56,16 @@ TEST(CanMessageLine, Examples)
 TEST(CanMessageLine, DataBytesAreTheLowByteOfEachValue)
 {
     const std::array<int32_t, 8> data = {0, 0xFF, 0x100, -1, 0x1234, 0, 0, 0};
-    EXPECT_EQ(BuildCanMessageLine("1", "0", "0", "5", data), QByteArray("t0015" "00FF00FF34"));
+    EXPECT_EQ(BuildCanMessageLine("1", "0", "0", "5", data), QByteArray("t0015"
+                                                                        "00FF00FF34"));
 }
 
 TEST(CanMessageLine, ConversionFailures)
 {
-    struct Case { const char *id, *mode, *rtr, *dlc; const char *message; };
+    struct Case {
+        const char *id, *mode, *rtr, *dlc;
+        const char *message;
+    };
     const Case cases[] = {
         {"", "0", "0", "2", "'$' is not a valid integer value."},
         {"", "1", "1", "", "'$' is not a valid integer value."},

@@ -1,5 +1,5 @@
-#include "Identification.h"
 #include "../support/QtPrinters.h"
+#include "Identification.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +9,25 @@ namespace {
 
 // Replies no module should send, which every reader must survive.
 const QByteArray kHostile[] = {
-    QByteArray(), QByteArray("?"), QByteArray("?\r"), QByteArray("!S"),
-    QByteArray("\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 14), QByteArray(14, '\xFF'),
-    QByteArray(500, 'x'), QByteArray("\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\r"),
+    QByteArray(),
+    QByteArray("?"),
+    QByteArray("?\r"),
+    QByteArray("!S"),
+    QByteArray("\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 14),
+    QByteArray(14, '\xFF'),
+    QByteArray(500, 'x'),
+    QByteArray("\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\r"),
 };
 
 } // namespace
 
 TEST(WakeUpReply, VersionAndMajorDigit)
 {
-    struct Case { QByteArray reply; QByteArray version; int major; };
+    struct Case {
+        QByteArray reply;
+        QByteArray version;
+        int major;
+    };
     const Case cases[] = {
         {"!S3.00\r", "3.00", 3},
         {"!R2.10\r", "2.10", 2},
@@ -42,13 +51,16 @@ TEST(IdentificationReplies, CompanyName)
 
 TEST(IdentificationReplies, ModelNameByReplyLength)
 {
-    struct Case { QByteArray reply; QByteArray model; };
+    struct Case {
+        QByteArray reply;
+        QByteArray model;
+    };
     const Case cases[] = {
-        {"!MR-2481XY\r", "R-2481"},      // 11
-        {"!MR-2416BXY\r", "R-2416B"},    // 12
-        {"!MR-2416-GXXY\r", "R-2416-GX"},// 14
-        {"!MR-2416-GXX\r", "N-2416"},    // 13
-        {"!MR-2416\r", "N-2416"},        // 9
+        {"!MR-2481XY\r", "R-2481"},       // 11
+        {"!MR-2416BXY\r", "R-2416B"},     // 12
+        {"!MR-2416-GXXY\r", "R-2416-GX"}, // 14
+        {"!MR-2416-GXX\r", "N-2416"},     // 13
+        {"!MR-2416\r", "N-2416"},         // 9
         {"", "N-2416"},
     };
     for (const Case &c : cases)
@@ -90,10 +102,21 @@ TEST(BaudLists, ByModel)
 
 TEST(FirmwareTests, Version3ComparesAsText)
 {
-    struct Case { const char *version; bool v3; };
+    struct Case {
+        const char *version;
+        bool v3;
+    };
     const Case cases[] = {
-        {"3.00", true}, {"4.10", true}, {"3", true}, {"9", true}, {"A.00", true},
-        {"2.10", false}, {"1.05", false}, {"10.0", false}, {"", false}, {"2", false},
+        {"3.00", true},
+        {"4.10", true},
+        {"3", true},
+        {"9", true},
+        {"A.00", true},
+        {"2.10", false},
+        {"1.05", false},
+        {"10.0", false},
+        {"", false},
+        {"2", false},
         {" 3.0", false},
     };
     for (const Case &c : cases)

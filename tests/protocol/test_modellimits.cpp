@@ -19,7 +19,10 @@ TEST(ModelLimits, CanBaudIndexesAbove125K)
 
 TEST(ModelLimits, OldR2481FirmwareNeeds921600Only)
 {
-    struct Row { const char *model, *firmware; bool only921600; };
+    struct Row {
+        const char *model, *firmware;
+        bool only921600;
+    };
     for (const Row &r : {Row{"R-2481", "2.10", true}, Row{"R-2481", "", true},
                          Row{"R-2481", "3.00", false}, Row{"R-2416", "2.10", false},
                          Row{"R-2481B", "2.10", false}})

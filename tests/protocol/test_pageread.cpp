@@ -1,8 +1,8 @@
 // Reading the Settings page from a module's replies, in one go and step by step.
-#include "BitRate.h"
-#include "ConversionError.h"
 #include "../support/QtPrinters.h"
 #include "../support/SettingsPages.h"
+#include "BitRate.h"
+#include "ConversionError.h"
 #include "PageRead.h"
 #include "Settings.h"
 

@@ -1,5 +1,5 @@
-#include "Recipe.h"
 #include "../support/QtPrinters.h"
+#include "Recipe.h"
 
 #include <gtest/gtest.h>
 
@@ -84,9 +84,18 @@ TEST(Recipe, FirmwareVersionsCompareAsDecimalNumbers)
         const char *a, *b;
         std::optional<int> order;
     } cases[] = {
-        {"3.00", "3.00", 0}, {"3.00", "3", 0},     {"2.10", "3.00", -1}, {"10.0", "3.00", 1},
-        {"3.1", "3.10", 0},  {"3.05", "3.1", -1},  {"4.10", "4.9", -1},   {"03.00", "3.00", 0},
-        {"3.0a", "3.00", {}}, {"", "3.00", {}},    {"3.00", "v3", {}},   {" 3.00 ", "3.00", 0},
+        {"3.00", "3.00", 0},
+        {"3.00", "3", 0},
+        {"2.10", "3.00", -1},
+        {"10.0", "3.00", 1},
+        {"3.1", "3.10", 0},
+        {"3.05", "3.1", -1},
+        {"4.10", "4.9", -1},
+        {"03.00", "3.00", 0},
+        {"3.0a", "3.00", {}},
+        {"", "3.00", {}},
+        {"3.00", "v3", {}},
+        {" 3.00 ", "3.00", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(CompareFirmware(c.a, c.b), c.order) << c.a << " vs " << c.b;
@@ -114,18 +123,21 @@ TEST(Recipe, TheFirstUnmetExpectationIsNamed)
 
 TEST(Recipe, KeysCompareByTheirValuesNotTheirSpelling)
 {
-    const NamedValues unit = {{"can.baud", "250K"},           {"can.acceptance_code", "00000123"},
-                              {"timing.rate_kbps", "125.00"}, {"rs232.parity", "none"},
-                              {"module.maker", "Veskora"},    {"rs232.baud", ""}};
+    const NamedValues unit = {{"can.baud", "250K"}, {"can.acceptance_code", "00000123"}, {"timing.rate_kbps", "125.00"}, {"rs232.parity", "none"}, {"module.maker", "Veskora"}, {"rs232.baud", ""}};
     const struct {
         QString key, wanted;
         bool differs;
     } cases[] = {
-        {"can.baud", "250k", false},          {"can.baud", "125K", true},
-        {"can.acceptance_code", "123", false}, {"can.acceptance_code", "124", true},
-        {"timing.rate_kbps", "125", false},   {"timing.rate_kbps", "125.004", false},
-        {"timing.rate_kbps", "83.33", true},  {"rs232.parity", "None", false},
-        {"module.maker", "veskora", true},    {"rs232.baud", "", false},
+        {"can.baud", "250k", false},
+        {"can.baud", "125K", true},
+        {"can.acceptance_code", "123", false},
+        {"can.acceptance_code", "124", true},
+        {"timing.rate_kbps", "125", false},
+        {"timing.rate_kbps", "125.004", false},
+        {"timing.rate_kbps", "83.33", true},
+        {"rs232.parity", "None", false},
+        {"module.maker", "veskora", true},
+        {"rs232.baud", "", false},
         {"rs232.baud", "115200", true},
     };
     for (const auto &c : cases)

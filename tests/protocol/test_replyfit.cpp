@@ -20,12 +20,16 @@ const Case kCases[] = {
     {"#PM\r", "!MR-2416-GX86\r", ReplyFit::Answer},
     {"#PM\r", "!MR-2416BA\r", ReplyFit::Answer},
     {"#P0\r", "!00B30000B6\r", ReplyFit::Answer},
-    {"#P1\r", "!1040012300000" "7FF00001F\r", ReplyFit::Answer},                 // firmware 1.x
-    {"#P1\r", "!11401A2B3C4D1FFFFFFF0ABCDEF011118F\r", ReplyFit::Answer},       // 2.x on
+    {"#P1\r", "!1040012300000"
+              "7FF00001F\r",
+     ReplyFit::Answer},                                                   // firmware 1.x
+    {"#P1\r", "!11401A2B3C4D1FFFFFFF0ABCDEF011118F\r", ReplyFit::Answer}, // 2.x on
     {"#PU\r", "!U0060E2EF8\r", ReplyFit::Answer},
     {"$P0090B3000072\r", "!P0\r", ReplyFit::Answer},
     {"$PU090060E2EB4\r", "!PU\r", ReplyFit::Answer},
-    {"$P115040012300000" "7FF0000D8\r", "!P1\r", ReplyFit::Answer},
+    {"$P115040012300000"
+     "7FF0000D8\r",
+     "!P1\r", ReplyFit::Answer},
     // Refusals.
     {"#P0\r", "?\r", ReplyFit::Refusal},
     {"#PU\r", "?U\r", ReplyFit::Refusal},
@@ -35,7 +39,9 @@ const Case kCases[] = {
     {"#PC\r", "!V3.0038\r", ReplyFit::Foreign},
     {"#PC\r", "!V3.0038\r!CVeskora3F\r", ReplyFit::Foreign},
     {"#PM\r", "!MR-2416BA\r!00B30000B6\r", ReplyFit::Foreign},
-    {"#P0\r", "!1040012300000" "7FF00001F\r", ReplyFit::Foreign},
+    {"#P0\r", "!1040012300000"
+              "7FF00001F\r",
+     ReplyFit::Foreign},
     {"#P0\r", "!00B300\r", ReplyFit::Foreign},
     {"#P0\r", "!00B30000B6", ReplyFit::Foreign},
     {"#P1\r", "?U\r", ReplyFit::Foreign},

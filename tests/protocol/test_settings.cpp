@@ -38,7 +38,7 @@ TEST(CodeTables, ItemsInCodeOrder)
     EXPECT_EQ(ParityItems(), (QStringList{"None", "Odd", "Even"}));
     EXPECT_EQ(NoYesItems(), (QStringList{"No", "Yes"}));
     EXPECT_EQ(CanStandardItems(), (QStringList{"2.0A", "2.0B"}));
-    const QStringList presets = {"10K",  "20K",  "50K",  "100K",  "125K",
+    const QStringList presets = {"10K", "20K", "50K", "100K", "125K",
                                  "250K", "500K", "800K", "1000K", "83.3K"};
     EXPECT_EQ(CanBaudItems(false), presets);
     EXPECT_EQ(CanBaudItems(true), presets + QStringList{"User-defined"});
@@ -47,7 +47,10 @@ TEST(CodeTables, ItemsInCodeOrder)
 
 TEST(Rs232Reply, DigitValuesUnchecked)
 {
-    struct Case { QByteArray reply; Rs232Codes codes; };
+    struct Case {
+        QByteArray reply;
+        Rs232Codes codes;
+    };
     const Case cases[] = {
         {"!P0B30000\r", {11, 3, 0, 0, 0, 0}},
         {"?P0E21111\r", {14, 2, 1, 1, 1, 1}},
@@ -105,11 +108,15 @@ TEST(CanReply, FieldsByLayout)
 
 TEST(CanReply, ZeroTxIdBecomesOne)
 {
-    struct Case { QByteArray txField; bool standard20A; QByteArray expected; };
+    struct Case {
+        QByteArray txField;
+        bool standard20A;
+        QByteArray expected;
+    };
     const Case cases[] = {
         {"00000000", false, "00000001"},
         {"00000000", true, "001"},
-        {"12345000", true, "001"},      // 2.0A looks at positions 27-29 only
+        {"12345000", true, "001"}, // 2.0A looks at positions 27-29 only
         {"00000000", true, "001"},
         {"0000000 ", false, "0000000 "},
     };
@@ -155,7 +162,10 @@ TEST(TimingReply, EachCharacterConvertedOnItsOwn)
 
 TEST(TimingReply, NonHexOrMissingCharacterFails)
 {
-    struct Case { QByteArray reply; const char *message; };
+    struct Case {
+        QByteArray reply;
+        const char *message;
+    };
     const Case cases[] = {
         {"!UG000000\r", "'$G' is not a valid integer value."},
         {"!U000000G\r", "'$G' is not a valid integer value."},
@@ -187,7 +197,11 @@ TEST(TimingCommand, Layout)
 
 TEST(CanCommand, Examples)
 {
-    struct Case { CanCommandInput in; bool longForm; const char *command; };
+    struct Case {
+        CanCommandInput in;
+        bool longForm;
+        const char *command;
+    };
     CanCommandInput defaults;
     defaults.baudIndex = 4;
     CanCommandInput code7 = defaults;
@@ -211,12 +225,32 @@ TEST(CanCommand, Examples)
     pairOn20A.pair = '1';
     pairOn20A.endOfCommand = 1;
     const Case cases[] = {
-        {defaults, false, "$P115040" "0000000000000000"},
-        {code7, false, "$P115040" "00070000" "00000000"},
-        {b, false, "$P115140" "000001FF" "FFFFFFFF"},
-        {pairOff, true, "$P121140" "00000000" "00000000" "00000001" "000" "0"},
-        {pairOn, true, "$P121140" "000001FF" "FFFFFFFF" "000007FF" "110" "3"},
-        {pairOn20A, true, "$P121040" "00070000" "00000000" "00000123" "100" "1"},
+        {defaults, false, "$P115040"
+                          "0000000000000000"},
+        {code7, false, "$P115040"
+                       "00070000"
+                       "00000000"},
+        {b, false, "$P115140"
+                   "000001FF"
+                   "FFFFFFFF"},
+        {pairOff, true, "$P121140"
+                        "00000000"
+                        "00000000"
+                        "00000001"
+                        "000"
+                        "0"},
+        {pairOn, true, "$P121140"
+                       "000001FF"
+                       "FFFFFFFF"
+                       "000007FF"
+                       "110"
+                       "3"},
+        {pairOn20A, true, "$P121040"
+                          "00070000"
+                          "00000000"
+                          "00000123"
+                          "100"
+                          "1"},
     };
     for (const Case &c : cases) {
         const QByteArray command = BuildCanCommand(c.in, c.longForm);
@@ -232,12 +266,20 @@ TEST(CanCommand, IdentifiersKeepTheirFieldWidths)
     a.acceptanceCode = -1;
     a.acceptanceMask = 0x12345;
     a.txCanId = -1;
-    EXPECT_EQ(BuildCanCommand(a, true), QByteArray("$P121000" "07FF0000" "03450000" "000007FF" "0000"));
+    EXPECT_EQ(BuildCanCommand(a, true), QByteArray("$P121000"
+                                                   "07FF0000"
+                                                   "03450000"
+                                                   "000007FF"
+                                                   "0000"));
     CanCommandInput b;
     b.standard20A = false;
     b.standardIndex = 1;
     b.txCanId = -1;
-    EXPECT_EQ(BuildCanCommand(b, true), QByteArray("$P121100" "00000000" "00000000" "1FFFFFFF" "0000"));
+    EXPECT_EQ(BuildCanCommand(b, true), QByteArray("$P121100"
+                                                   "00000000"
+                                                   "00000000"
+                                                   "1FFFFFFF"
+                                                   "0000"));
     ExpectCountMatchesLength(BuildCanCommand(a, false));
 }
 

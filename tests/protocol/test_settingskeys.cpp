@@ -1,9 +1,9 @@
 // Settings by name: parsing key=value and JSON input, the page shown as
 // named values, and named changes applied with the page's rules.
+#include "../support/SettingsPages.h"
 #include "SettingsEdit.h"
 #include "SettingsKeys.h"
 #include "WakeUp.h"
-#include "../support/SettingsPages.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -48,9 +48,9 @@ TEST(SettingsKeys, AssignmentsAreCheckedAndMadeCanonical)
     QString error;
     ASSERT_TRUE(ParseAssignments({"can.baud=125k", "rs232.parity=ODD", "rs232.checksum=yes",
                                   "can.acceptance_code=1ff", "module.model=ignored", "can.baud=83.3K"},
-                                 values, error)) << error.toStdString();
-    EXPECT_EQ(values, (NamedValues{{"can.baud", "83.3K"}, {"rs232.parity", "odd"}, {"rs232.checksum", "true"},
-                                   {"can.acceptance_code", "1FF"}}));
+                                 values, error))
+        << error.toStdString();
+    EXPECT_EQ(values, (NamedValues{{"can.baud", "83.3K"}, {"rs232.parity", "odd"}, {"rs232.checksum", "true"}, {"can.acceptance_code", "1FF"}}));
 
     struct Bad {
         const char *assignment;
@@ -77,8 +77,7 @@ TEST(SettingsKeys, AssignmentsAreCheckedAndMadeCanonical)
 
 TEST(SettingsKeys, JsonRoundTripAndMalformedDocuments)
 {
-    const NamedValues values = {{"rs232.baud", "9600"}, {"rs232.checksum", "true"}, {"can.baud", "user-defined"},
-                                {"timing.rate_kbps", "125.00"}, {"module.model", "R-2416"}, {"result", "Setting OK!!!"}};
+    const NamedValues values = {{"rs232.baud", "9600"}, {"rs232.checksum", "true"}, {"can.baud", "user-defined"}, {"timing.rate_kbps", "125.00"}, {"module.model", "R-2416"}, {"result", "Setting OK!!!"}};
     const QByteArray json = QJsonDocument(NamedValuesJson(values)).toJson();
     EXPECT_TRUE(json.contains("\"baud\": 9600")) << json.constData();
     EXPECT_TRUE(json.contains("\"checksum\": true"));
@@ -129,19 +128,21 @@ TEST(SettingsEdit, ChangesRunTheRulesOfTheirControls)
     struct Case {
         NamedValues changes;
         const char *key;
-        const char *shown;     // the key's value on the page afterwards
-        bool overridden;       // reported as changed by the rules
+        const char *shown; // the key's value on the page afterwards
+        bool overridden;   // reported as changed by the rules
     };
     const Case cases[] = {
-        {{{"rs232.checksum", "true"}}, "rs232.checksum", "false", true},        // pair connection holds it
+        {{{"rs232.checksum", "true"}}, "rs232.checksum", "false", true}, // pair connection holds it
         {{{"can.pair_connection", "false"}, {"rs232.checksum", "true"}}, "rs232.checksum", "true", false},
-        {{{"can.standard", "2.0A"}}, "can.acceptance_code", "123", false},      // re-padded to 3 digits
-        {{{"can.standard", "2.0A"}}, "can.acceptance_mask", "7FF", false},      // lowered to the maximum
+        {{{"can.standard", "2.0A"}}, "can.acceptance_code", "123", false}, // re-padded to 3 digits
+        {{{"can.standard", "2.0A"}}, "can.acceptance_mask", "7FF", false}, // lowered to the maximum
         {{{"can.end_of_command", "none"}, {"can.fixed_tx_id", "false"}}, "can.fixed_tx_id", "true", true},
         {{{"can.end_of_command", "none"}}, "can.response_with_id", "false", false},
         {{{"can.fixed_tx_id", "false"}, {"can.tx_can_id", "7"}}, "can.tx_can_id", "00000005", true},
         {{{"can.baud", "user-defined"}, {"timing.bt1", "0E"}, {"timing.bt2", "0E"}, {"timing.bt3", "0A"}},
-         "timing.rate_kbps", "78.13", false},
+         "timing.rate_kbps",
+         "78.13",
+         false},
         {{{"can.baud", "user-defined"}}, "timing.rate_kbps", "2500.00", false}, // registers 00: calculated
         {{{"rs232.baud", "921600"}}, "rs232.baud", "921600", false},            // the R-2481's list
         {{{"timing.bt1", "0E"}}, "timing.bt1", "00", true},                     // closed with a preset rate
@@ -194,11 +195,11 @@ TEST(WakeUp, RepliesAsTheConnectHandshakeReadsThem)
         {"!S3.00\r", 57600, WakeUpOutcome::ConfigurationAtOtherRate, WakeUpOutcome::Failed},
         {"?S\r", 115200, WakeUpOutcome::Configuration, WakeUpOutcome::Failed},
         {"!R2.10\r", 115200, WakeUpOutcome::Operation, WakeUpOutcome::Operation},
-        {"?R\r", 9600, WakeUpOutcome::Operation, WakeUpOutcome::Operation},  // position 2 first
+        {"?R\r", 9600, WakeUpOutcome::Operation, WakeUpOutcome::Operation}, // position 2 first
         {"?\r", 115200, WakeUpOutcome::TryChecksummed, WakeUpOutcome::Failed},
         {"", 115200, WakeUpOutcome::TryChecksummed, WakeUpOutcome::Failed},
         {"xyz\r", 115200, WakeUpOutcome::Failed, WakeUpOutcome::Failed},
-        {"!R2.10abc\r", 115200, WakeUpOutcome::Operation, WakeUpOutcome::Operation},  // 10: not too long
+        {"!R2.10abc\r", 115200, WakeUpOutcome::Operation, WakeUpOutcome::Operation}, // 10: not too long
         {"!R2.10abcd\r", 115200, WakeUpOutcome::TooLong, WakeUpOutcome::TooLong},
         {"?x\r", 115200, WakeUpOutcome::TryChecksummed, WakeUpOutcome::Failed},
         {"t1232112233\r", 115200, WakeUpOutcome::TooLong, WakeUpOutcome::TooLong},
@@ -214,14 +215,16 @@ TEST(SettingsKeys, ReadOnlyKeysCanBeKeptApart)
     NamedValues values, readOnly;
     QString error;
     ASSERT_TRUE(ParseAssignments({"can.baud=250K", "module.model= R-2416 ", "timing.rate_kbps=125.00"}, values,
-                                 &readOnly, error)) << error.toStdString();
+                                 &readOnly, error))
+        << error.toStdString();
     EXPECT_EQ(values, (NamedValues{{"can.baud", "250K"}}));
     EXPECT_EQ(readOnly, (NamedValues{{"module.model", "R-2416"}, {"timing.rate_kbps", "125.00"}}));
 
     values.clear();
     readOnly.clear();
     ASSERT_TRUE(ParseSettingsJson(R"({"module": {"firmware": "3.00"}, "timing": {"rate_kbps": 125}})", values,
-                                  &readOnly, error)) << error.toStdString();
+                                  &readOnly, error))
+        << error.toStdString();
     EXPECT_TRUE(values.isEmpty());
     EXPECT_EQ(readOnly, (NamedValues{{"module.firmware", "3.00"}, {"timing.rate_kbps", "125"}}));
 }

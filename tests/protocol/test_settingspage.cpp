@@ -8,7 +8,13 @@ using namespace protocol;
 
 TEST(Identifiers, WidthMaximumAndTextByStandard)
 {
-    struct Row { int standard; int32_t value; int digits; int32_t max; QString text; };
+    struct Row {
+        int standard;
+        int32_t value;
+        int digits;
+        int32_t max;
+        QString text;
+    };
     for (const Row &r : {Row{0, 0x5, 3, 0x7FF, "005"}, Row{1, 0x5, 8, 0x1FFFFFFF, "00000005"},
                          Row{-1, 0x1ABCDEF0, 8, 0x1FFFFFFF, "1ABCDEF0"},
                          Row{0, -1, 3, 0x7FF, "FFFFFFFF"}, Row{2, 0x7FF, 8, 0x1FFFFFFF, "000007FF"}}) {
@@ -42,7 +48,11 @@ TEST(OptionRules, StandardRuleLowersToTheMaximumAndPads)
 
 TEST(OptionRules, EndOfCommandNoneForcesTheFixedIdAndNoResponse)
 {
-    struct Row { int code; int endOfCommand; bool fixed, response; };
+    struct Row {
+        int code;
+        int endOfCommand;
+        bool fixed, response;
+    };
     for (const Row &r : {Row{0, 0, true, false}, Row{1, 1, false, true}, Row{4, 4, false, true},
                          Row{7, 3, false, true}, Row{-35, 3, false, true}}) {
         SettingsPage p;
@@ -58,7 +68,14 @@ TEST(OptionRules, EndOfCommandNoneForcesTheFixedIdAndNoResponse)
 
 TEST(OptionRules, PairOffClearsTheIdWhichTheWriteThenSetsToOne)
 {
-    struct Row { bool pair; int standard; int32_t id; int32_t idAfter; QString textAfter; int endAfter; };
+    struct Row {
+        bool pair;
+        int standard;
+        int32_t id;
+        int32_t idAfter;
+        QString textAfter;
+        int endAfter;
+    };
     for (const Row &r : {Row{false, 0, 0x123, 1, "001", 0}, Row{false, 1, 0x123, 1, "00000001", 0},
                          Row{true, 0, 0x123, 0x123, "123", 2}, Row{true, 1, 0, 1, "00000001", 2}}) {
         SettingsPage p;

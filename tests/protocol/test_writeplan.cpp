@@ -1,10 +1,10 @@
 // The settings write: the refusals and their texts, the commands built from
 // the page, and the plan that puts them together.
-#include "BitRate.h"
-#include "ConversionError.h"
 #include "../support/ConversionMessage.h"
 #include "../support/QtPrinters.h"
 #include "../support/SettingsPages.h"
+#include "BitRate.h"
+#include "ConversionError.h"
 #include "DefaultPage.h"
 #include "SettingsMessages.h"
 #include "WritePlan.h"
@@ -89,7 +89,10 @@ TEST(WriteRefusals, UnreadableShownRateIsAConversionFailure)
 
 TEST(WriteCommands, EveryGroupMustBeBuildable)
 {
-    struct Row { void (*change)(SettingsPage &); SettingsGroup group; };
+    struct Row {
+        void (*change)(SettingsPage &);
+        SettingsGroup group;
+    };
     for (const Row &r : {
              Row{[](SettingsPage &) {}, SettingsGroup::None},
              Row{[](SettingsPage &p) { p.rs232Baud = -1; }, SettingsGroup::Rs232},
@@ -111,13 +114,27 @@ TEST(WriteCommands, EveryGroupMustBeBuildable)
 
 TEST(WriteCommands, PlanOfTheDefaultsPerModule)
 {
-    struct Row { const char *model, *firmware; QByteArray rs232, timing, can; };
+    struct Row {
+        const char *model, *firmware;
+        QByteArray rs232, timing, can;
+    };
     for (const Row &r : {
              Row{"R-2416", "3.00", "$P0090B30000", "$PU090000000",
-                 "$P121040" "00000000" "00000000" "00000001" "000" "0"},
-             Row{"R-2416", "1.05", "$P0090B30000", "", "$P115040" "0000000000000000"},
+                 "$P121040"
+                 "00000000"
+                 "00000000"
+                 "00000001"
+                 "000"
+                 "0"},
+             Row{"R-2416", "1.05", "$P0090B30000", "", "$P115040"
+                                                       "0000000000000000"},
              Row{"R-2481", "3.00", "$P0090E30000", "$PU090000000",
-                 "$P121040" "00000000" "00000000" "00000001" "000" "0"},
+                 "$P121040"
+                 "00000000"
+                 "00000000"
+                 "00000001"
+                 "000"
+                 "0"},
          }) {
         const ModuleIdentity m = Module(r.model, r.firmware);
         SettingsPage shown = DefaultsShown();
@@ -159,20 +176,48 @@ TEST(WriteCommands, PairFlagsGoOutOnlyWithPairConnection)
     p.responseWithCanId = true;
     p.endOfCommand = 4;
     p.pair = true;
-    EXPECT_EQ(CanGroupCommand(p, Module()), "$P121140" "00000000" "00000000" "00000321" "111" "4");
+    EXPECT_EQ(CanGroupCommand(p, Module()), "$P121140"
+                                            "00000000"
+                                            "00000000"
+                                            "00000321"
+                                            "111"
+                                            "4");
     p.pair = false;
-    EXPECT_EQ(CanGroupCommand(p, Module()), "$P121140" "00000000" "00000000" "00000321" "000" "4");
+    EXPECT_EQ(CanGroupCommand(p, Module()), "$P121140"
+                                            "00000000"
+                                            "00000000"
+                                            "00000321"
+                                            "000"
+                                            "4");
     const WritePlan plan = PlanWrite(p, Module(), "0", "0", kC);
-    EXPECT_EQ(plan.can, "$P121140" "00000000" "00000000" "00000001" "000" "0");
+    EXPECT_EQ(plan.can, "$P121140"
+                        "00000000"
+                        "00000000"
+                        "00000001"
+                        "000"
+                        "0");
     EXPECT_EQ(plan.page.txCanIdText, "00000001");
 }
 
 TEST(WriteCommands, AcceptanceTextsThatDoNotConvert)
 {
-    struct Row { QString code, mask; QByteArray can; bool codeConverted, maskConverted; };
-    for (const Row &r : {Row{"", "1FF", "$P115140" "00ABCDEF" "000001FF", false, true},
-                         Row{"7", "", "$P115140" "00000007" "00001234", true, false},
-                         Row{"80000000", "FFFFFFFF", "$P115140" "80000000" "FFFFFFFF", true, true}}) {
+    struct Row {
+        QString code, mask;
+        QByteArray can;
+        bool codeConverted, maskConverted;
+    };
+    for (const Row &r : {Row{"", "1FF", "$P115140"
+                                        "00ABCDEF"
+                                        "000001FF",
+                             false, true},
+                         Row{"7", "", "$P115140"
+                                      "00000007"
+                                      "00001234",
+                             true, false},
+                         Row{"80000000", "FFFFFFFF", "$P115140"
+                                                     "80000000"
+                                                     "FFFFFFFF",
+                             true, true}}) {
         SettingsPage p = DefaultsShown();
         p.standard = 1;
         p.acceptanceCodeText = r.code;

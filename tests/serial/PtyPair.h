@@ -25,7 +25,7 @@ public:
             throw std::runtime_error("openpty failed");
         // Termios calls on either end act on the slave's settings; make them
         // cooked (echo, CR/LF translation) so the component must undo that.
-        termios t {};
+        termios t{};
         tcgetattr(FSlave, &t);
         t.c_iflag |= ICRNL | IXON;
         t.c_oflag |= OPOST | ONLCR;

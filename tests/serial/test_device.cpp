@@ -15,7 +15,7 @@ constexpr int ComB = 41;
 
 termios SlaveTermios(const PtyPair &pty)
 {
-    termios t {};
+    termios t{};
     EXPECT_EQ(tcgetattr(pty.Slave(), &t), 0);
     return t;
 }
@@ -36,7 +36,7 @@ protected:
         port.SetBaud(115200);
         port.SetShowErrors(false);
     }
-    PtyPair module { ComA };
+    PtyPair module{ComA};
     TQCCom32 port;
 };
 
@@ -66,7 +66,7 @@ TEST_F(DeviceTest, OpenMakesACookedLineRaw8N1)
 TEST_F(DeviceTest, AnyRateIsSetAndZeroLeavesTheRateAlone)
 {
     ASSERT_TRUE(port.Open());
-    for (const int32_t baud : { 9600, 115200, 250000, 1000000, 31250 }) {
+    for (const int32_t baud : {9600, 115200, 250000, 1000000, 31250}) {
         port.SetBaud(baud);
         ASSERT_TRUE(port.Opened());
         EXPECT_EQ(LineRate(module.Slave()), baud);
@@ -149,7 +149,7 @@ TEST_F(DeviceTest, DestructionClosesTheDevice)
 
 TEST_F(DeviceTest, PortChangeReopensOnlyForANewValue)
 {
-    PtyPair moduleB { ComB };
+    PtyPair moduleB{ComB};
     ASSERT_TRUE(port.Open());
     // A mark the component would overwrite if it reopened the line.
     ASSERT_TRUE(SetLineRate(module.Slave(), 4800));
@@ -203,7 +203,7 @@ TEST_F(DeviceTest, LossIsSeenByInCountAndClearedByClose)
     EXPECT_FALSE(port.Open()) << "the device is gone";
     EXPECT_FALSE(port.DeviceLost());
 
-    PtyPair replacement { ComA };
+    PtyPair replacement{ComA};
     EXPECT_TRUE(port.Open());
     EXPECT_FALSE(port.DeviceLost());
     EXPECT_TRUE(port.WriteString("ok"));

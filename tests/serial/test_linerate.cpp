@@ -26,7 +26,7 @@ void PrintTo(const Rate &r, std::ostream *os) { *os << r.baud << " baud"; }
 
 class LineRateTest : public ::testing::TestWithParam<Rate> {
 protected:
-    PtyPair module { Com };
+    PtyPair module{Com};
     TQCCom32 port;
 };
 
@@ -38,7 +38,7 @@ TEST_P(LineRateTest, PlainTermiosReadsTheRateBack)
     port.SetBaud(r.baud);
     ASSERT_TRUE(port.Open());
 
-    termios t {};
+    termios t{};
     ASSERT_EQ(tcgetattr(module.Slave(), &t), 0);
     EXPECT_EQ(cfgetospeed(&t), r.seen);
     EXPECT_EQ(cfgetispeed(&t), r.seen);
@@ -46,12 +46,12 @@ TEST_P(LineRateTest, PlainTermiosReadsTheRateBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, LineRateTest,
-                         ::testing::Values(Rate { 110, B110 }, Rate { 9600, B9600 }, Rate { 19200, B19200 },
-                                           Rate { 57600, B57600 }, Rate { 115200, B115200 },
-                                           Rate { 230400, B230400 }, Rate { 460800, B460800 },
-                                           Rate { 921600, B921600 }, Rate { 4000000, B4000000 },
-                                           Rate { 31250, Bother }, Rate { 250000, Bother },
-                                           Rate { 1234567, Bother }),
+                         ::testing::Values(Rate{110, B110}, Rate{9600, B9600}, Rate{19200, B19200},
+                                           Rate{57600, B57600}, Rate{115200, B115200},
+                                           Rate{230400, B230400}, Rate{460800, B460800},
+                                           Rate{921600, B921600}, Rate{4000000, B4000000},
+                                           Rate{31250, Bother}, Rate{250000, Bother},
+                                           Rate{1234567, Bother}),
                          [](const ::testing::TestParamInfo<Rate> &info) {
                              return std::to_string(info.param.baud);
                          });
@@ -60,10 +60,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, LineRateTest,
 // encoding afresh, nothing of the earlier one is left over.
 TEST(LineRate, StandardAfterArbitraryIsTheConstantAgain)
 {
-    PtyPair module { Com };
+    PtyPair module{Com};
     ASSERT_TRUE(SetLineRate(module.Slave(), 31250));
     ASSERT_TRUE(SetLineRate(module.Slave(), 115200));
-    termios t {};
+    termios t{};
     ASSERT_EQ(tcgetattr(module.Slave(), &t), 0);
     EXPECT_EQ(cfgetospeed(&t), speed_t(B115200));
     EXPECT_EQ(cfgetispeed(&t), speed_t(B115200));

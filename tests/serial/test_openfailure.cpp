@@ -16,14 +16,18 @@ constexpr int NobodyId = 65534;
 
 class OpenFailureTest : public ::testing::Test {
 protected:
-    void SetUp() override { Quiet(first); Quiet(second); }
+    void SetUp() override
+    {
+        Quiet(first);
+        Quiet(second);
+    }
     static void Quiet(TQCCom32 &port)
     {
         port.SetPort(ComA);
         port.SetBaud(115200);
         port.SetShowErrors(false);
     }
-    PtyPair module { ComA };
+    PtyPair module{ComA};
     TQCCom32 first;
     TQCCom32 second;
 };
@@ -77,8 +81,7 @@ int ReasonSeenByNobody()
         port.SetShowErrors(false);
         port.SetPort(ComA);
         const bool opened = port.Open();
-        _exit(opened ? 101 : int(port.LastOpenError().Reason) * 10
-                                 + (port.LastOpenError().Errno == EACCES ? 1 : 0));
+        _exit(opened ? 101 : int(port.LastOpenError().Reason) * 10 + (port.LastOpenError().Errno == EACCES ? 1 : 0));
     }
     int status = 0;
     waitpid(child, &status, 0);

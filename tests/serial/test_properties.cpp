@@ -1,8 +1,8 @@
 // TQCCom32 without a device: terminator decoding, construction values,
 // setters, the COM number map and opening a port that doesn't exist.
+#include "../support/QtPrinters.h"
 #include "ComPortMap.h"
 #include "QCCom32.h"
-#include "../support/QtPrinters.h"
 
 #include <QStringList>
 
@@ -26,22 +26,11 @@ TEST_P(DecodeTerminatorTest, DecodesAsTheTextSays)
         << "text: " << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, DecodeTerminatorTest, ::testing::Values(
-    DecodeCase { "#13", "\r" },
-    DecodeCase { "#13#10", "\r\n" },
-    DecodeCase { "OK#13", "OK\r" },
-    DecodeCase { "abc", "abc" },
-    DecodeCase { "#", "" },
-    DecodeCase { "", "" },
-    DecodeCase { "#1x", "#1x" },          // no valid code: the text itself
-    DecodeCase { "##", "##" },            // an empty code is not valid
-    DecodeCase { "#13##10", "#13##10" },
-    DecodeCase { "A#13B", "A#13B" },
-    DecodeCase { "#13#", "\r" },          // trailing "#" ends the code, adds nothing
-    DecodeCase { "#269", "\r" },          // codes are taken modulo 256
-    DecodeCase { "#0", QByteArray(1, '\0') },
-    DecodeCase { "#255#254", "\xFF\xFE" },
-    DecodeCase { "#99999999999", "#99999999999" })); // beyond 32 bits: not valid
+INSTANTIATE_TEST_SUITE_P(Examples, DecodeTerminatorTest, ::testing::Values(DecodeCase{"#13", "\r"}, DecodeCase{"#13#10", "\r\n"}, DecodeCase{"OK#13", "OK\r"}, DecodeCase{"abc", "abc"}, DecodeCase{"#", ""}, DecodeCase{"", ""}, DecodeCase{"#1x", "#1x"}, // no valid code: the text itself
+                                                                           DecodeCase{"##", "##"},                                                                                                                                                          // an empty code is not valid
+                                                                           DecodeCase{"#13##10", "#13##10"}, DecodeCase{"A#13B", "A#13B"}, DecodeCase{"#13#", "\r"},                                                                                        // trailing "#" ends the code, adds nothing
+                                                                           DecodeCase{"#269", "\r"},                                                                                                                                                        // codes are taken modulo 256
+                                                                           DecodeCase{"#0", QByteArray(1, '\0')}, DecodeCase{"#255#254", "\xFF\xFE"}, DecodeCase{"#99999999999", "#99999999999"}));                                                         // beyond 32 bits: not valid
 
 TEST(TQCCom32Properties, ConstructionValues)
 {
@@ -98,17 +87,7 @@ TEST_P(ComDeviceTest, MapsThePortNumber)
     EXPECT_EQ(WindowsComDevice(c.port), QString::fromLatin1(c.windows)) << "COM" << c.port;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ComDeviceTest, ::testing::Values(
-    DeviceCase { 1, "/dev/ttyUSB0", "\\\\.\\COM1" },
-    DeviceCase { 8, "/dev/ttyUSB7", "\\\\.\\COM8" },
-    DeviceCase { 9, "/dev/ttyACM0", "\\\\.\\COM9" },
-    DeviceCase { 10, "/dev/ttyACM1", "\\\\.\\COM10" },
-    DeviceCase { 12, "/dev/ttyACM3", "\\\\.\\COM12" },
-    DeviceCase { 16, "/dev/ttyACM7", "\\\\.\\COM16" },
-    DeviceCase { 17, "/dev/ttyS0", "\\\\.\\COM17" },
-    DeviceCase { 32, "/dev/ttyS15", "\\\\.\\COM32" },
-    DeviceCase { 33, "", "\\\\.\\COM33" },
-    DeviceCase { 0, "", "\\\\.\\COM0" }));
+INSTANTIATE_TEST_SUITE_P(Table, ComDeviceTest, ::testing::Values(DeviceCase{1, "/dev/ttyUSB0", "\\\\.\\COM1"}, DeviceCase{8, "/dev/ttyUSB7", "\\\\.\\COM8"}, DeviceCase{9, "/dev/ttyACM0", "\\\\.\\COM9"}, DeviceCase{10, "/dev/ttyACM1", "\\\\.\\COM10"}, DeviceCase{12, "/dev/ttyACM3", "\\\\.\\COM12"}, DeviceCase{16, "/dev/ttyACM7", "\\\\.\\COM16"}, DeviceCase{17, "/dev/ttyS0", "\\\\.\\COM17"}, DeviceCase{32, "/dev/ttyS15", "\\\\.\\COM32"}, DeviceCase{33, "", "\\\\.\\COM33"}, DeviceCase{0, "", "\\\\.\\COM0"}));
 
 TEST(ComDevice, EnvironmentNamesTheDevice)
 {
@@ -130,9 +109,17 @@ TEST(ComDevice, EnvironmentNamesTheDevice)
 struct ScriptedPrompts : TQCCom32Prompts {
     int retriesLeft = 0;
     QStringList asked;
-    bool RetryOpen(const QString &text) override { asked << text; return retriesLeft-- > 0; }
+    bool RetryOpen(const QString &text) override
+    {
+        asked << text;
+        return retriesLeft-- > 0;
+    }
     void PortInUse(const QString &text) override { asked << text; }
-    bool RetryTimeout(const QString &text) override { asked << text; return retriesLeft-- > 0; }
+    bool RetryTimeout(const QString &text) override
+    {
+        asked << text;
+        return retriesLeft-- > 0;
+    }
 };
 
 TEST(TQCCom32Open, MissingDeviceFailsAndEverythingStaysClosed)
@@ -162,7 +149,7 @@ TEST(TQCCom32Open, ShowErrorsAsksRetryUntilAbort)
     port.Prompts = &prompts;
     EXPECT_FALSE(port.Open());
     const QString text = QStringLiteral("Error opening COM33: ");
-    EXPECT_EQ(prompts.asked, QStringList({ text, text, text }));
+    EXPECT_EQ(prompts.asked, QStringList({text, text, text}));
 
     prompts.asked.clear();
     port.SetShowErrors(false);

@@ -51,7 +51,7 @@ protected:
         };
     }
 
-    PtyPair module { Com };
+    PtyPair module{Com};
     TQCCom32 port;
     int timeouts = 0;
     qsizetype pumpCalls = 0;
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(ReadResponseTest, ReplyInPiecesIsCollectedUpToTheCarriageReturn)
 {
-    PumpSends({ "!", "P0", "12", "3\r" });
+    PumpSends({"!", "P0", "12", "3\r"});
     EXPECT_EQ(port.ReadResponse(), QByteArray("!P0123\r"));
     EXPECT_FALSE(port.TimedOut());
     EXPECT_FALSE(port.InUse());
@@ -135,7 +135,7 @@ TEST_F(ReadResponseTest, CarriageReturnLineFeedTerminatorNeedsBoth)
 {
     port.SetEndOfResponse(QStringLiteral("#13#10"));
     // The pair is split over two reads in the second and third pieces.
-    PumpSends({ "A\r", "B\r", "\n", "C\r\n" });
+    PumpSends({"A\r", "B\r", "\n", "C\r\n"});
     EXPECT_EQ(port.ReadResponse(), QByteArray("A\rB\r\n"));
     EXPECT_FALSE(port.TimedOut());
 }
@@ -143,14 +143,14 @@ TEST_F(ReadResponseTest, CarriageReturnLineFeedTerminatorNeedsBoth)
 TEST_F(ReadResponseTest, LiteralFallbackTerminatorIsMatchedAcrossPieces)
 {
     port.SetEndOfResponse(QStringLiteral("#1x"));
-    PumpSends({ "data#", "1", "x", "more" });
+    PumpSends({"data#", "1", "x", "more"});
     EXPECT_EQ(port.ReadResponse(), QByteArray("data#1x"));
 }
 
 TEST_F(ReadResponseTest, HashAloneMakesASingleReadWithoutWaiting)
 {
     port.SetEndOfResponse(QStringLiteral("#"));
-    PumpSends({ "late" });
+    PumpSends({"late"});
     EXPECT_TRUE(port.ReadResponse().isEmpty());
     module.Send("abc");
     WaitForInCount(3);
@@ -170,10 +170,10 @@ TEST_F(ReadResponseTest, BytesTheCallerReadFirstStartTheReply)
         bool waits; // the pump runs only while a reply is awaited
     };
     const std::vector<Case> cases = {
-        {"#13", "t12", {"3", "\r"}, "t123\r", true},            // collected on to the CR
-        {"#13", "t1\rt2", {"late\r"}, "t1\rt2", false},          // complete already: no wait
-        {"#13#10", "A\r", {"\n"}, "A\r\n", true},               // a terminator split across
-        {"#", "ab", {}, "ab", false},                             // single read: nothing more queued
+        {"#13", "t12", {"3", "\r"}, "t123\r", true},    // collected on to the CR
+        {"#13", "t1\rt2", {"late\r"}, "t1\rt2", false}, // complete already: no wait
+        {"#13#10", "A\r", {"\n"}, "A\r\n", true},       // a terminator split across
+        {"#", "ab", {}, "ab", false},                   // single read: nothing more queued
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.terminator);
@@ -225,7 +225,7 @@ TEST_F(ReadResponseTest, NestedReadFromThePumpIsRefusedAndDisturbsNothing)
     };
     EXPECT_EQ(port.ReadResponse(), QByteArray("OK\r"));
     EXPECT_TRUE(nested.isEmpty());
-    EXPECT_EQ(prompts.asked, QStringList { QStringLiteral("Port is in use -- operation aborted") });
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("Port is in use -- operation aborted")});
     EXPECT_FALSE(port.TimedOut());
     EXPECT_FALSE(port.InUse());
 }
@@ -322,7 +322,7 @@ TEST_F(ReadResponseTest, TimeoutRetryKeepsWhatCameAndWaitsAfresh)
         bool RetryOpen(const QString &) override { return false; }
         void PortInUse(const QString &) override {}
         bool RetryTimeout(const QString &text)
-        override
+            override
         {
             asked << text;
             if (asked.size() > 1)
@@ -337,7 +337,7 @@ TEST_F(ReadResponseTest, TimeoutRetryKeepsWhatCameAndWaitsAfresh)
     port.SetResponseTime(100);
     module.Send("la");
     EXPECT_EQ(port.ReadResponse(), QByteArray("late\r"));
-    EXPECT_EQ(prompts.asked, QStringList { QStringLiteral("Timeout waiting for response.") });
+    EXPECT_EQ(prompts.asked, QStringList{QStringLiteral("Timeout waiting for response.")});
     EXPECT_EQ(timeouts, 1) << "OnTimeout runs before the question";
     EXPECT_FALSE(port.TimedOut());
 }

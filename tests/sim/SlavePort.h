@@ -1,9 +1,9 @@
 #pragma once
 // The program's end of the simulator's pseudo-terminal, as a plain POSIX fd
 // in raw mode, for the simulator tests.
+#include "../support/FdIo.h"
 #include "Framing.h"
 #include "ModuleSimulator.h"
-#include "../support/FdIo.h"
 
 #include <QByteArray>
 #include <QString>

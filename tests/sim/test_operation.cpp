@@ -50,13 +50,18 @@ TEST(OperationMode, AnswersReceivedLinesAsTheProfileSays)
         OnLine onLine;
         QByteArray line, reply; // empty reply: none
     } cases[] = {
-        {OnLine::Ignore, "t12321122\r", ""},   {OnLine::Ignore, "hello\r", ""},
-        {OnLine::Acknowledge, "t12321122\r", "z\r"}, {OnLine::Acknowledge, "e0000012300\r", "z\r"},
-        {OnLine::Acknowledge, "T1232\r", "Z\r"},     {OnLine::Acknowledge, "E000001230\r", "Z\r"},
-        {OnLine::Acknowledge, "hello\r", "z\r"},     {OnLine::Echo, "t1232112202\r", "t1232112202\r"},
+        {OnLine::Ignore, "t12321122\r", ""},
+        {OnLine::Ignore, "hello\r", ""},
+        {OnLine::Acknowledge, "t12321122\r", "z\r"},
+        {OnLine::Acknowledge, "e0000012300\r", "z\r"},
+        {OnLine::Acknowledge, "T1232\r", "Z\r"},
+        {OnLine::Acknowledge, "E000001230\r", "Z\r"},
+        {OnLine::Acknowledge, "hello\r", "z\r"},
+        {OnLine::Echo, "t1232112202\r", "t1232112202\r"},
         {OnLine::Echo, "\r", "\r"},
         // Settings queries and writes are not answered in operation mode.
-        {OnLine::Echo, "#PV\r", ""},                 {OnLine::Acknowledge, "#P1\r", ""},
+        {OnLine::Echo, "#PV\r", ""},
+        {OnLine::Acknowledge, "#P1\r", ""},
         {OnLine::Echo, protocol::WithChecksumLine("$P0090B30000"), ""},
     };
     for (const Case &c : cases) {
@@ -176,7 +181,7 @@ TEST(BadInput, LinesTheModuleCannotTakeAreCountedByFault)
         {"config", "hello\r", LineFault::Unknown},
         {"config", "$P0090B30000\r", LineFault::Malformed}, // no checksum
         {"config", "$P0090B3000000\r", LineFault::BadChecksum},
-        {"operation", "#PV\r", LineFault::Unknown},       // no settings in operation mode
+        {"operation", "#PV\r", LineFault::Unknown}, // no settings in operation mode
         {"operation", "$P0090B30000\r", LineFault::Unknown},
         {"operation", "t1230\r", LineFault::None},
         {"config", "#PV\r", LineFault::None},

@@ -15,14 +15,35 @@ TEST(SettingsRead, GroupsFollowTheLayouts)
         QByteArray p0, p1, pu;
     } cases[] = {
         // Not pair-capable: the CAN group ends after the mask.
-        {"fw1,2.0A", "!00B30000", "!1040" "01230000" "07FF0000", "?U\r"},
+        {"fw1,2.0A", "!00B30000", "!1040"
+                                  "01230000"
+                                  "07FF0000",
+         "?U\r"},
         // Pair-capable 2.0B: Tx CAN ID, the three flags and end of command.
-        {"R-2481,fw2,2.0B,pair", "!00E30000", "!1140" "1A2B3C4D" "1FFFFFFF" "0ABCDEF0" "1111", "?U\r"},
+        {"R-2481,fw2,2.0B,pair", "!00E30000", "!1140"
+                                              "1A2B3C4D"
+                                              "1FFFFFFF"
+                                              "0ABCDEF0"
+                                              "1111",
+         "?U\r"},
         // 2.0A on a pair-capable module: the identifiers in the 2.0A places.
-        {"fw3,2.0A,nopair,userbaud", "!00B30000", "!10A0" "01230000" "07FF0000" "00000321" "0000", "!U0060E2E"},
+        {"fw3,2.0A,nopair,userbaud", "!00B30000", "!10A0"
+                                                  "01230000"
+                                                  "07FF0000"
+                                                  "00000321"
+                                                  "0000",
+         "!U0060E2E"},
         // Version-3 firmware compares as text: 4.10 counts, 10.0 does not.
-        {"fw4,preset", "!00B30000", "!1040" "00000000" "00000000" "00000001" "0000", "!U0000000"},
-        {"fw10", "!00B30000", "!1040" "00000000" "00000000", "?U\r"},
+        {"fw4,preset", "!00B30000", "!1040"
+                                    "00000000"
+                                    "00000000"
+                                    "00000001"
+                                    "0000",
+         "!U0000000"},
+        {"fw10", "!00B30000", "!1040"
+                              "00000000"
+                              "00000000",
+         "?U\r"},
     };
     for (const Case &c : cases) {
         sim::ModuleSimulator module(sim::ProfileByName(c.profile));
@@ -42,12 +63,40 @@ TEST(SettingsWrite, WrittenGroupsAreAcknowledgedAndReadBackOnTheNextConnection)
     } cases[] = {
         {"default", "$P0090A21110", "!P0\r", "#P0", "!00A21110"},
         {"fw3", "$PU091A3070F", "!PU\r", "#PU", "!U1A3070F"},
-        {"fw1", "$P1151A0" "1FFFFFFF" "00000ABC", "!P1\r", "#P1", "!11A0" "1FFFFFFF" "00000ABC"},
-        {"fw1", "$P115060" "07FF0000" "00010000", "!P1\r", "#P1", "!1060" "07FF0000" "00010000"},
-        {"fw2,2.0B", "$P121193" "0000ABCD" "1FFFFFFF" "00000005" "1012", "!P1\r", "#P1",
-         "!1193" "0000ABCD" "1FFFFFFF" "00000005" "1012"},
-        {"fw3,2.0B", "$P121040" "01230000" "07FF0000" "00000456" "0000", "!P1\r", "#P1",
-         "!1040" "01230000" "07FF0000" "00000456" "0000"},
+        {"fw1", "$P1151A0"
+                "1FFFFFFF"
+                "00000ABC",
+         "!P1\r", "#P1", "!11A0"
+                         "1FFFFFFF"
+                         "00000ABC"},
+        {"fw1", "$P115060"
+                "07FF0000"
+                "00010000",
+         "!P1\r", "#P1", "!1060"
+                         "07FF0000"
+                         "00010000"},
+        {"fw2,2.0B", "$P121193"
+                     "0000ABCD"
+                     "1FFFFFFF"
+                     "00000005"
+                     "1012",
+         "!P1\r", "#P1",
+         "!1193"
+         "0000ABCD"
+         "1FFFFFFF"
+         "00000005"
+         "1012"},
+        {"fw3,2.0B", "$P121040"
+                     "01230000"
+                     "07FF0000"
+                     "00000456"
+                     "0000",
+         "!P1\r", "#P1",
+         "!1040"
+         "01230000"
+         "07FF0000"
+         "00000456"
+         "0000"},
     };
     for (const Case &c : cases) {
         sim::ModuleSimulator module(sim::ProfileByName(c.profile));
@@ -68,7 +117,12 @@ TEST(SettingsWrite, ValuesLandInTheModuleSettings)
     SlavePort port(module.DevicePath());
     ASSERT_EQ(port.AskChecked("$P0090C21011"), "!P0\r");
     ASSERT_EQ(port.AskChecked("$PU09106070F"), "!PU\r");
-    ASSERT_EQ(port.AskChecked("$P1210A2" "07FF0000" "01230000" "00000456" "1103"), "!P1\r");
+    ASSERT_EQ(port.AskChecked("$P1210A2"
+                              "07FF0000"
+                              "01230000"
+                              "00000456"
+                              "1103"),
+              "!P1\r");
     const sim::ModuleSettings s = module.Settings();
     EXPECT_EQ((std::vector<int>{s.rs232Baud, s.dataBit, s.stopBit, s.parity, s.checksum, s.errorResponse}),
               (std::vector<int>{12, 2, 1, 0, 1, 1}));
@@ -99,22 +153,30 @@ TEST(SettingsWrite, MalformedOrUnwelcomeWritesAreRefusedAndChangeNothing)
         LineFault fault; // None: well-formed, refused by the module
     } cases[] = {
         {"default", badChecksum, "?P0\r", LineFault::BadChecksum},
-        {"default", rs232 + "\r", "?P0\r", LineFault::Malformed},                   // no checksum
-        {"default", checked("$P0090B3000"), "?P0\r", LineFault::Malformed},         // one data digit short
-        {"default", checked("$P0090B300000"), "?P0\r", LineFault::Malformed},       // one too many
-        {"default", checked("$P0090G30000"), "?P0\r", LineFault::Malformed},        // not hexadecimal
-        {"default", checked("$P0080B30000"), "?P0\r", LineFault::Malformed},        // wrong count
+        {"default", rs232 + "\r", "?P0\r", LineFault::Malformed},             // no checksum
+        {"default", checked("$P0090B3000"), "?P0\r", LineFault::Malformed},   // one data digit short
+        {"default", checked("$P0090B300000"), "?P0\r", LineFault::Malformed}, // one too many
+        {"default", checked("$P0090G30000"), "?P0\r", LineFault::Malformed},  // not hexadecimal
+        {"default", checked("$P0080B30000"), "?P0\r", LineFault::Malformed},  // wrong count
         {"refuse-writes", checked(rs232), "?P0\r", LineFault::None},
         {"refuse-writes", checked("$PU090000000"), "?PU\r", LineFault::None},
         {"refuse-writes", checked("$P115040" + QByteArray(16, '0')), "?P1\r", LineFault::None},
-        {"fw2", checked("$PU090000000"), "?PU\r", LineFault::None},            // no timing group before version 3
+        {"fw2", checked("$PU090000000"), "?PU\r", LineFault::None},                            // no timing group before version 3
         {"fw1", checked("$P121040" + QByteArray(24, '0') + "0000"), "?P1\r", LineFault::None}, // long form, not pair-capable
         {"fw2", checked("$P115040" + QByteArray(16, '0')).replace("$P115", "$P116"), "?P1\r", LineFault::Malformed},
         {"fw2", checked("$P121040" + QByteArray(24, '0') + "2000"), "?P1\r", LineFault::Malformed}, // a flag that is not 0 or 1
         {"fw2", wrongSum(checked("$P121040" + QByteArray(24, '0') + "0000")), "?P1\r", LineFault::BadChecksum},
-        {"fw1", checked("$P115040" "11230000" "00000000"), "?P1\r", LineFault::Malformed}, // 2.0A field with a digit outside its place
-        {"fw2", checked("$P121040" + QByteArray(16, '0') + "00010456" "0000"), "?P1\r", LineFault::Malformed}, // 2.0A Tx ID likewise
-        {"fw1", checked("$P115140" "0000000a" "00000000"), "?P1\r", LineFault::Malformed}, // lower-case digit
+        {"fw1", checked("$P115040"
+                        "11230000"
+                        "00000000"),
+         "?P1\r", LineFault::Malformed}, // 2.0A field with a digit outside its place
+        {"fw2", checked("$P121040" + QByteArray(16, '0') + "00010456"
+                                                           "0000"),
+         "?P1\r", LineFault::Malformed}, // 2.0A Tx ID likewise
+        {"fw1", checked("$P115140"
+                        "0000000a"
+                        "00000000"),
+         "?P1\r", LineFault::Malformed}, // lower-case digit
     };
     for (const Case &c : cases) {
         sim::ModuleSimulator module(sim::ProfileByName(c.profile));

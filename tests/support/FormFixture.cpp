@@ -58,9 +58,7 @@ void FormFixture::Connect(const DialogAnswer &answer, const std::function<void()
         watch->setInterval(5);
         TMainForm *form = Form.get();
         QObject::connect(watch, &QTimer::timeout, [watch, form, inside] {
-            const bool inLoop = form->FConnected &&
-                                (form->FModuleMode == mmOperation || form->FModuleMode == mmPairTest) &&
-                                !QApplication::activeModalWidget();
+            const bool inLoop = form->FConnected && (form->FModuleMode == mmOperation || form->FModuleMode == mmPairTest) && !QApplication::activeModalWidget();
             if (!inLoop)
                 return;
             watch->stop();

@@ -19,11 +19,11 @@
 class QComboBox;
 
 struct DialogAnswer {
-    int port = 1;                   // COM number chosen in the list
-    QString baud = "115200";        // typed into the baud box when it is enabled
+    int port = 1;            // COM number chosen in the list
+    QString baud = "115200"; // typed into the baud box when it is enabled
     QString timeout = "500";
     bool pairTest = false;
-    bool ok = true;                 // false: Cancel
+    bool ok = true; // false: Cancel
 };
 
 class FormFixture {

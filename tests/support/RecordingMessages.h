@@ -16,7 +16,7 @@ struct RecordedBox {
 
 class RecordingMessages : public MessageService {
 public:
-    RecordingMessages();   // installs itself
+    RecordingMessages();           // installs itself
     ~RecordingMessages() override; // puts the real service back
 
     MsgAnswer Show(MsgIcon icon, const QString &title, const QString &text,

@@ -191,9 +191,7 @@ TEST_F(AboutTest, AClickAnywhereClosesTheModalWindowWithOk)
     const struct {
         const char *target;
         QPoint at; // null: the middle of the target
-    } targets[] = {{"Panel2", {}},  {"Image1", {}},       {"Image2", {}}, {"Label2", {}},
-                   {"Label6", {}},  {"ConnectLabel", {}}, {"Label5", {}}, {"Panel3", {}},
-                   {"Panel1", {1, 1}}, {"Panel1", {310, 229}}};
+    } targets[] = {{"Panel2", {}}, {"Image1", {}}, {"Image2", {}}, {"Label2", {}}, {"Label6", {}}, {"ConnectLabel", {}}, {"Label5", {}}, {"Panel3", {}}, {"Panel1", {1, 1}}, {"Panel1", {310, 229}}};
     for (const auto &t : targets) {
         SCOPED_TRACE(t.target);
         TAboutBoxForm about(Form.get(), true);

@@ -1,8 +1,8 @@
 // Connecting in configuration mode, operation mode and the pair test against
 // the simulated module: what the module receives, what the window ends up in,
 // and how a connection ended during a wait stops the procedure.
-#include "FormFixture.h"
 #include "ComboIndex.h"
+#include "FormFixture.h"
 #include "SettingsDlg.h"
 
 #include <QApplication>
@@ -64,7 +64,7 @@ TEST(ConfigConnect, TimingGroupIsReadOnlyFromVersion3FirmwareWithUserDefinedRate
 TEST(ConfigConnect, ModelNameByReplyLengthChoosesTheBaudList)
 {
     struct Row {
-        QByteArray model;  // the module's name; the "#PM" reply is "!M" + name + checksum + CR
+        QByteArray model; // the module's name; the "#PM" reply is "!M" + name + checksum + CR
         QString expectedName;
         int entries;
     };
@@ -162,8 +162,7 @@ TEST(ConfigConnect, ModuleBaudIndexAfterAConfigurationReplyAtAnotherRate)
             p.settings.rs232Baud = 9; // 38400
             FormFixture f(multiModel ? MultiModelEdition() : SingleModelEdition(), p);
             TMainForm &w = *f.Form;
-            const std::string row = std::string(multiModel ? "multi" : "single") +
-                                    (configuredBefore ? " configured before" : " first connection");
+            const std::string row = std::string(multiModel ? "multi" : "single") + (configuredBefore ? " configured before" : " first connection");
             if (configuredBefore) {
                 w.PageControl1->setCurrentIndex(0);
                 f.Connect();

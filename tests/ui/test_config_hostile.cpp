@@ -3,9 +3,9 @@
 // A small scripted module on its own pseudo-terminal (COM2) answers each
 // received line as the test says; the window must give its documented result
 // or a clear message, and never send a malformed command.
-#include "FormFixture.h"
 #include "ComboIndex.h"
 #include "FdIo.h"
+#include "FormFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,7 +124,13 @@ ScriptedModule::Script ConfigScript(Replies changes = {})
         {"#PC", "!CVeskora\r"},
         {"#PM", "!MR-2416XX\r"},
         {"#P0", "!00B30000\r"},
-        {"#P1", "!1040" "00000000" "00000000" "00000001" "000" "0" "\r"},
+        {"#P1", "!1040"
+                "00000000"
+                "00000000"
+                "00000001"
+                "000"
+                "0"
+                "\r"},
         {"#PU", "!U0000000\r"},
         {"#PMC0", "!MR-2416XX\r"},
     };
@@ -232,22 +238,27 @@ TEST(ConfigHostile, ModeLetterWinsOverAQuestionMarkHead)
 
 TEST(ConfigHostile, IdentificationWithoutRepliesOrWithOddBytes)
 {
-    {   // no identification replies: the wake-up version and earlier names stay
+    { // no identification replies: the wake-up version and earlier names stay
         FormFixture f;
-        ScriptedModule m(ConfigScript({{"#A", QByteArray("!S2.10\r")}, {"#PV", std::nullopt},
-                                       {"#PC", std::nullopt}, {"#PM", std::nullopt}}));
+        ScriptedModule m(ConfigScript({{"#A", QByteArray("!S2.10\r")}, {"#PV", std::nullopt}, {"#PC", std::nullopt}, {"#PM", std::nullopt}}));
         f.Connect(OnCom2("80"));
         EXPECT_EQ(f.Form->StatusPanels[2]->text(), "Ver: 2.10");
         EXPECT_EQ(f.Form->CompanyName, "Veskora");
         EXPECT_EQ(f.Form->FModuleName, "R-2416");
         EXPECT_EQ(f.Form->FModuleMode, mmConfiguration);
     }
-    {   // control and high bytes in the names are taken as they come
+    { // control and high bytes in the names are taken as they come
         FormFixture f;
-        ScriptedModule m(ConfigScript({{"#PC", QByteArray("!CA\x00\xff" "B\x80" "CDEF\r", 12)},
+        ScriptedModule m(ConfigScript({{"#PC", QByteArray("!CA\x00\xff"
+                                                          "B\x80"
+                                                          "CDEF\r",
+                                                          12)},
                                        {"#PM", QByteArray("!M\xe9\x00-2416\r", 10)}}));
         f.Connect(OnCom2());
-        EXPECT_EQ(f.Form->CompanyName, QString::fromLatin1(QByteArray("A\x00\xff" "B\x80" "CD", 7)));
+        EXPECT_EQ(f.Form->CompanyName, QString::fromLatin1(QByteArray("A\x00\xff"
+                                                                      "B\x80"
+                                                                      "CD",
+                                                                      7)));
         EXPECT_EQ(f.Form->FModuleName, "N-2416");
         EXPECT_EQ(f.Form->FModuleMode, mmConfiguration);
     }
@@ -262,10 +273,22 @@ TEST(ConfigHostile, MalformedSettingsRepliesNeverLeadToAMalformedCommand)
     for (const Row &r : {
              Row{"!0\r", "!1\r"},
              Row{"?00B30000\r", "?1040000000000000000\r"},
-             Row{"!0ZZ~~~~~\r", "!1Z~a" "GGGGGGGG" "zzzzzzzz" "1234567X" "xyz" "q" "\r"},
+             Row{"!0ZZ~~~~~\r", "!1Z~a"
+                                "GGGGGGGG"
+                                "zzzzzzzz"
+                                "1234567X"
+                                "xyz"
+                                "q"
+                                "\r"},
              Row{QByteArray("!0\x00\xff\x80\x81\x82\x83\x84\r", 10), QByteArray("!1\x00\xff\x80\x81\x82\r", 8)},
              Row{longReply, "!1" + QByteArray(300, 'F') + "\r"},
-             Row{"!00B30000\r", "!104Z" "00000000" "00000000" "00000001" "000" "0" "\r"},
+             Row{"!00B30000\r", "!104Z"
+                                "00000000"
+                                "00000000"
+                                "00000001"
+                                "000"
+                                "0"
+                                "\r"},
          }) {
         FormFixture f;
         ScriptedModule m(ConfigScript({{"#P0", r.rs232}, {"#P1", r.can}}));
@@ -298,7 +321,13 @@ TEST(ConfigHostile, EmptySettingsRepliesAreReported)
                          Row{"#P1", "Get Module CAN Setting Error!"},
                          Row{"#PU", "Get Module CAN Setting Error2!"}}) {
         FormFixture f;
-        Replies replies = {{"#P1", QByteArray("!10A0" "00000000" "00000000" "00000001" "000" "0" "\r")}};
+        Replies replies = {{"#P1", QByteArray("!10A0"
+                                              "00000000"
+                                              "00000000"
+                                              "00000001"
+                                              "000"
+                                              "0"
+                                              "\r")}};
         replies[r.silentOn] = std::nullopt;
         ScriptedModule m(ConfigScript(replies));
         f.Connect(OnCom2("80"));
@@ -313,7 +342,13 @@ TEST(ConfigHostile, TwoZeroALayoutTakesOnlyTheLowDigits)
 {
     FormFixture f;
     ScriptedModule m(ConfigScript(
-        {{"#P1", QByteArray("!1040" "1A2B3C4D" "00123000" "12345000" "000" "0" "\r")}}));
+        {{"#P1", QByteArray("!1040"
+                            "1A2B3C4D"
+                            "00123000"
+                            "12345000"
+                            "000"
+                            "0"
+                            "\r")}}));
     f.Connect(OnCom2());
     EXPECT_EQ(f.Form->AcceptanceCodeText, "A2B");
     // The 2.0A maximum then lowers a code above 7FF.
@@ -325,7 +360,10 @@ TEST(ConfigHostile, TwoZeroALayoutTakesOnlyTheLowDigits)
 TEST(ConfigHostile, PairReplyEndingEarlyCountsTheFlagsAsOn)
 {
     FormFixture f;
-    ScriptedModule m(ConfigScript({{"#P1", QByteArray("!1140" "00000000" "00000000" "0000\r")}}));
+    ScriptedModule m(ConfigScript({{"#P1", QByteArray("!1140"
+                                                      "00000000"
+                                                      "00000000"
+                                                      "0000\r")}}));
     f.Connect(OnCom2());
     TMainForm &w = *f.Form;
     EXPECT_TRUE(w.ChkBox_Pair->isChecked());
@@ -339,7 +377,14 @@ TEST(ConfigHostile, TimingReplyDigitsOfEitherCase)
     for (const QByteArray &reply : {QByteArray("!U1A3070F\r"), QByteArray("!U1a3070f\r")}) {
         FormFixture f;
         ScriptedModule m(ConfigScript(
-            {{"#P1", QByteArray("!10A0" "00000000" "00000000" "00000001" "000" "0" "\r")}, {"#PU", reply}}));
+            {{"#P1", QByteArray("!10A0"
+                                "00000000"
+                                "00000000"
+                                "00000001"
+                                "000"
+                                "0"
+                                "\r")},
+             {"#PU", reply}}));
         f.Connect(OnCom2());
         TMainForm &w = *f.Form;
         EXPECT_EQ(w.ClockModeEdit->text(), "1");
@@ -364,7 +409,13 @@ TEST(ConfigHostile, TimingReplyThatDoesNotConvertEndsTheConnect)
         FormFixture f;
         ScriptedModule m(ConfigScript(
             {{"#P0", QByteArray("!0093000\r")},
-             {"#P1", QByteArray("!10A0" "00000000" "00000000" "00000001" "000" "0" "\r")},
+             {"#P1", QByteArray("!10A0"
+                                "00000000"
+                                "00000000"
+                                "00000001"
+                                "000"
+                                "0"
+                                "\r")},
              {"#PU", r.reply}}));
         f.AnswerNextDialog(OnCom2());
         f.Form->Connect1->trigger();
@@ -383,7 +434,13 @@ TEST(ConfigHostile, DisconnectWhileAReplyIsAwaitedStopsTheProcedure)
 {
     for (const char *stall : {"#PV", "#PM", "#P0", "#P1", "#PU"}) {
         FormFixture f;
-        Replies replies = {{"#P1", QByteArray("!10A0" "00000000" "00000000" "00000001" "000" "0" "\r")}};
+        Replies replies = {{"#P1", QByteArray("!10A0"
+                                              "00000000"
+                                              "00000000"
+                                              "00000001"
+                                              "000"
+                                              "0"
+                                              "\r")}};
         replies[stall] = std::nullopt;
         ScriptedModule m(ConfigScript(replies));
         TMainForm &w = *f.Form;
@@ -418,8 +475,14 @@ TEST(ConfigHostile, StandardChosenWhileTheTimingReplyIsAwaitedStays)
     std::condition_variable choiceMade;
     // The module answers "#PU" only once the window has taken the user's choice.
     ScriptedModule m([&, normal = ConfigScript(
-                          {{"#P1", QByteArray("!11A0" "00000ABC" "00000000" "00000001" "000" "0" "\r")},
-                           {"#PU", QByteArray("!U0060E2E\r")}})](const QByteArray &line) {
+                             {{"#P1", QByteArray("!11A0"
+                                                 "00000ABC"
+                                                 "00000000"
+                                                 "00000001"
+                                                 "000"
+                                                 "0"
+                                                 "\r")},
+                              {"#PU", QByteArray("!U0060E2E\r")}})](const QByteArray &line) {
         if (line == "#PU") {
             asked = true;
             std::unique_lock<std::mutex> lock(mutex);
@@ -475,7 +538,10 @@ TEST(ConfigHostile, DiagnosticReplyIsCutAtFortyOneCharactersOrAtNul)
     };
     const QByteArray longReply = "!M" + QByteArray(60, 'x') + "\r";
     for (const Row &r : {Row{longReply, longReply.left(41)},
-                         Row{QByteArray("!MAB\x00" "CD\r", 8), "!MAB"},
+                         Row{QByteArray("!MAB\x00"
+                                        "CD\r",
+                                        8),
+                             "!MAB"},
                          Row{QByteArray("!M\xe9\xff\r"), QByteArray("!M\xe9\xff\r")}}) {
         FormFixture f;
         ScriptedModule m(ConfigScript({{"#PMC0", r.reply}}));

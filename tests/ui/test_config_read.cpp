@@ -1,17 +1,17 @@
 // Reading the module's settings into the Settings page, the option rules
 // that keep the page consistent, the bit-rate calculation and the hidden
 // diagnostic buttons, against the simulated module.
-#include "FormFixture.h"
 #include "ComboIndex.h"
+#include "FormFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QTableView>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,14 +29,12 @@ QStringList TimingTexts(const TMainForm &w)
 
 bool TimingEnabled(const TMainForm &w)
 {
-    return w.ClockModeEdit->isEnabled() && w.BT1Edit->isEnabled() && w.BT2Edit->isEnabled() &&
-           w.BT3Edit->isEnabled() && w.BREdit1->isEnabled() && w.CalculateBtn->isEnabled();
+    return w.ClockModeEdit->isEnabled() && w.BT1Edit->isEnabled() && w.BT2Edit->isEnabled() && w.BT3Edit->isEnabled() && w.BREdit1->isEnabled() && w.CalculateBtn->isEnabled();
 }
 
 bool TimingDisabled(const TMainForm &w)
 {
-    return !w.ClockModeEdit->isEnabled() && !w.BT1Edit->isEnabled() && !w.BT2Edit->isEnabled() &&
-           !w.BT3Edit->isEnabled() && !w.BREdit1->isEnabled() && !w.CalculateBtn->isEnabled();
+    return !w.ClockModeEdit->isEnabled() && !w.BT1Edit->isEnabled() && !w.BT2Edit->isEnabled() && !w.BT3Edit->isEnabled() && !w.BREdit1->isEnabled() && !w.CalculateBtn->isEnabled();
 }
 
 } // namespace
@@ -118,7 +116,7 @@ TEST(ConfigRead, PairOptionsFromTheModule)
         char pair, tx, resp;
         int endOfCommand;
         bool txChecked, txHidden, respChecked, respEnabled;
-        int radio;  // 1..5, the end-of-command choice
+        int radio; // 1..5, the end-of-command choice
     };
     for (const Row &r : {Row{'1', '1', '1', 1, true, false, true, true, 2},
                          Row{'1', '0', '1', 0, true, true, false, false, 1},

@@ -1,7 +1,7 @@
 // Writing the Settings page and the defaults to the simulated module: the
 // exact commands, the refusals, the outcome and what the page shows after.
-#include "FormFixture.h"
 #include "ComboIndex.h"
+#include "FormFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,7 +36,12 @@ TEST(ConfigWrite, SettingSendsTheThreeGroupsAndReportsSuccess)
     c.w().SettingButton->click();
     EXPECT_EQ(Lines(c.f.Sim),
               (QList<QByteArray>{kRs232Defaults, kPresetTiming,
-                                 ChecksummedLine("$P121040" "00000000" "00000000" "00000001" "000" "0")}));
+                                 ChecksummedLine("$P121040"
+                                                 "00000000"
+                                                 "00000000"
+                                                 "00000001"
+                                                 "000"
+                                                 "0")}));
     ASSERT_EQ(c.f.Msgs.Boxes.size(), 1);
     EXPECT_EQ(c.f.Msgs.Boxes[0].text, "Setting OK!!!");
     EXPECT_EQ(c.f.Msgs.Boxes[0].icon, MsgIcon::Information);
@@ -51,7 +56,8 @@ TEST(ConfigWrite, DefaultsOnAModuleWithoutPairConnection)
     p.settings.acceptanceCode = 0x12345;
     Connected c(p);
     c.w().DefaultButton->click();
-    EXPECT_EQ(Lines(c.f.Sim), (QList<QByteArray>{kRs232Defaults, ChecksummedLine("$P115040" "0000000000000000")}));
+    EXPECT_EQ(Lines(c.f.Sim), (QList<QByteArray>{kRs232Defaults, ChecksummedLine("$P115040"
+                                                                                 "0000000000000000")}));
     EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting OK!!!"});
     EXPECT_EQ(c.f.Sim.Settings().canStandard, 0);
     EXPECT_EQ(c.f.Sim.Settings().acceptanceCode, 0u);
@@ -69,7 +75,12 @@ TEST(ConfigWrite, DefaultsWhileTheModuleShows20BWritesThe20AFormAndKeepsTheField
     c.w().DefaultButton->click();
     EXPECT_EQ(Lines(c.f.Sim),
               (QList<QByteArray>{kRs232Defaults, kPresetTiming,
-                                 ChecksummedLine("$P121040" "00000000" "00000000" "00000001" "000" "0")}));
+                                 ChecksummedLine("$P121040"
+                                                 "00000000"
+                                                 "00000000"
+                                                 "00000001"
+                                                 "000"
+                                                 "0")}));
     EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting OK!!!"});
     EXPECT_EQ(c.w().CanCodeEdit->text(), "00000000");
     EXPECT_EQ(c.w().CanMaskEdit->text(), "00000000");
@@ -91,8 +102,8 @@ TEST(ConfigWrite, AcceptanceCodeGoesOutByTheStandardsLayout)
     struct Row {
         int standard;
         QString typed;
-        QByteArray field;  // the code's eight characters in the command
-        QString shown;     // the field's text after the write
+        QByteArray field; // the code's eight characters in the command
+        QString shown;    // the field's text after the write
     };
     for (const Row &r : {Row{0, "7", "00070000", "7"}, Row{0, "7FF", "07FF0000", "7FF"},
                          Row{1, "1FF", "000001FF", "000001FF"}}) {
@@ -125,7 +136,12 @@ TEST(ConfigWrite, PairConnectionOffSendsTheLongFormWithTxIdOne)
     c.w().ChkBox_Pair->setChecked(false);
     c.w().SettingButton->click();
     EXPECT_EQ(Lines(c.f.Sim).value(2),
-              ChecksummedLine("$P121140" "1A2B3C4D" "1FFFFFFF" "00000001" "000" "0"));
+              ChecksummedLine("$P121140"
+                              "1A2B3C4D"
+                              "1FFFFFFF"
+                              "00000001"
+                              "000"
+                              "0"));
     EXPECT_EQ(c.w().CANIDEdit->text(), "00000001");
     EXPECT_EQ(c.w().EndOfCommandCode, 0);
     EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting OK!!!"});
@@ -141,7 +157,12 @@ TEST(ConfigWrite, PairConnectionOnSendsTheChosenFlags)
     p.settings.endOfCommand = 4;
     Connected c(p);
     c.w().SettingButton->click();
-    EXPECT_EQ(Lines(c.f.Sim).value(1), ChecksummedLine("$P121040" "00000000" "00000000" "00000321" "101" "4"));
+    EXPECT_EQ(Lines(c.f.Sim).value(1), ChecksummedLine("$P121040"
+                                                       "00000000"
+                                                       "00000000"
+                                                       "00000321"
+                                                       "101"
+                                                       "4"));
 }
 
 TEST(ConfigWrite, RefusalsSendNothing)
@@ -149,8 +170,8 @@ TEST(ConfigWrite, RefusalsSendNothing)
     struct Row {
         QByteArray model, firmware;
         int canBaud;
-        QString bt1;      // user-defined rate: Bit Timing 1 calculated with 0E, 2E (none: not calculated)
-        QString message;  // empty: the write goes out
+        QString bt1;     // user-defined rate: Bit Timing 1 calculated with 0E, 2E (none: not calculated)
+        QString message; // empty: the write goes out
     };
     const QString gx = "CAN baud rate of R-2416-GX can not over than 125K!!!";
     const QString r125 = "06", r250 = "02"; // 125.00 and 250.00 kbit/s
@@ -180,8 +201,7 @@ TEST(ConfigWrite, RefusalsSendNothing)
             c.w().CalculateBtn->click();
         }
         c.w().SettingButton->click();
-        const std::string row = (r.model + " " + r.firmware).toStdString() + " " + std::to_string(r.canBaud) +
-                                " " + r.bt1.toStdString();
+        const std::string row = (r.model + " " + r.firmware).toStdString() + " " + std::to_string(r.canBaud) + " " + r.bt1.toStdString();
         if (r.message.isEmpty()) {
             EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting OK!!!"}) << row;
             EXPECT_FALSE(Lines(c.f.Sim).isEmpty()) << row;
@@ -242,7 +262,7 @@ TEST(ConfigWrite, UserDefinedRateSendsTheTimingFields)
 
 TEST(ConfigWrite, ConversionFailuresEndTheWriteWithTheTopLevelReport)
 {
-    {   // the rate is read before anything is sent
+    { // the rate is read before anything is sent
         Connected c(Module("3.00"));
         Choose(c.w().CANBaudrateComboBox, 10);
         c.w().BREdit1->setText("ABC");
@@ -250,7 +270,7 @@ TEST(ConfigWrite, ConversionFailuresEndTheWriteWithTheTopLevelReport)
         EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"'ABC' is not a valid floating point value."});
         EXPECT_TRUE(Lines(c.f.Sim).isEmpty());
     }
-    {   // an empty clock mode (its field value 0 gave the rate): the timing
+    { // an empty clock mode (its field value 0 gave the rate): the timing
         // command cannot be built, and nothing is sent before it is
         Connected c(Module("3.00"));
         Choose(c.w().CANBaudrateComboBox, 10);
@@ -289,20 +309,24 @@ TEST(ConfigWrite, EmptyAcceptanceFieldsPutTheStoredTextBack)
     p.settings.canStandard = 1;
     p.settings.acceptanceCode = 0x00ABCDEF;
     p.settings.acceptanceMask = 0x00001234;
-    {   // an empty code is no failure by itself
+    { // an empty code is no failure by itself
         Connected c(p);
         c.w().CanCodeEdit->setText("");
         c.w().SettingButton->click();
         EXPECT_EQ(c.w().CanCodeEdit->text(), "00ABCDEF");
-        EXPECT_EQ(Lines(c.f.Sim).value(1), ChecksummedLine("$P115140" "00ABCDEF" "00001234"));
+        EXPECT_EQ(Lines(c.f.Sim).value(1), ChecksummedLine("$P115140"
+                                                           "00ABCDEF"
+                                                           "00001234"));
         EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting OK!!!"});
     }
-    {   // an empty mask fails the write even though every group was acknowledged
+    { // an empty mask fails the write even though every group was acknowledged
         Connected c(p);
         c.w().CanMaskEdit->setText("");
         c.w().SettingButton->click();
         EXPECT_EQ(c.w().CanMaskEdit->text(), "00001234");
-        EXPECT_EQ(Lines(c.f.Sim).value(1), ChecksummedLine("$P115140" "00ABCDEF" "00001234"));
+        EXPECT_EQ(Lines(c.f.Sim).value(1), ChecksummedLine("$P115140"
+                                                           "00ABCDEF"
+                                                           "00001234"));
         EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting Failed!!!"});
     }
 }
@@ -319,7 +343,9 @@ TEST(ConfigWrite, NegativeButValidAcceptanceValuesAreWrittenAndReportedAsSuccess
     Connected c(p);
     ASSERT_EQ(c.w().CanMaskEdit->text(), "FFFFFFFF");
     c.w().SettingButton->click();
-    EXPECT_EQ(Lines(c.f.Sim).value(1), ChecksummedLine("$P115140" "80000000" "FFFFFFFF"));
+    EXPECT_EQ(Lines(c.f.Sim).value(1), ChecksummedLine("$P115140"
+                                                       "80000000"
+                                                       "FFFFFFFF"));
     EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting OK!!!"});
     EXPECT_EQ(c.w().AcceptanceCodeText, "80000000");
     EXPECT_EQ(c.w().AcceptanceMaskText, "FFFFFFFF");
@@ -337,7 +363,12 @@ TEST(ConfigWrite, EightDigitValueAfterSwitchingTo20AFitsTheThreeDigitSlot)
     Choose(c.w().CANSpecificationComboBox, 0);
     c.w().SettingButton->click();
     const QByteArray can = Lines(c.f.Sim).value(2);
-    EXPECT_EQ(can, ChecksummedLine("$P121040" "01230000" "07FF0000" "00000001" "000" "0"));
+    EXPECT_EQ(can, ChecksummedLine("$P121040"
+                                   "01230000"
+                                   "07FF0000"
+                                   "00000001"
+                                   "000"
+                                   "0"));
     EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting OK!!!"});
 }
 
@@ -345,7 +376,7 @@ TEST(ConfigWrite, EightDigitValueAfterSwitchingTo20AFitsTheThreeDigitSlot)
 // the module half written sends nothing.
 TEST(ConfigWrite, GroupWithoutASelectionMeansNothingIsSentAndTheWriteFails)
 {
-    {   // RS-232 baud code 0C on a model whose list ends at 115200, while the
+    { // RS-232 baud code 0C on a model whose list ends at 115200, while the
         // module runs a user-defined CAN rate that a lone timing write would zero
         sim::Profile p = Module("3.00");
         p.settings.rs232Baud = 12;
@@ -363,7 +394,7 @@ TEST(ConfigWrite, GroupWithoutASelectionMeansNothingIsSentAndTheWriteFails)
         EXPECT_EQ(c.f.Sim.Settings().bt1, 0x06);
         EXPECT_EQ(c.f.Sim.Settings().canBaud, 10);
     }
-    {   // CAN standard code 2
+    { // CAN standard code 2
         sim::Profile p = Module("1.05");
         p.settings.canStandard = 2;
         Connected c(p);
@@ -372,7 +403,7 @@ TEST(ConfigWrite, GroupWithoutASelectionMeansNothingIsSentAndTheWriteFails)
         EXPECT_TRUE(Lines(c.f.Sim).isEmpty());
         EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting Failed!!!"});
     }
-    {   // a reserved code that is no digit
+    { // a reserved code that is no digit
         FormFixture f(MultiModelEdition(), Module("3.00"));
         f.Connect();
         f.Form->CANReservedCode = -48;
@@ -450,23 +481,33 @@ TEST(ConfigWrite, DeviceLostDuringAWriteEndsTheConnectionWithOneReport)
 
 TEST(ConfigWrite, SingleEditionWritesWithoutTimingOrRefusals)
 {
-    {   // version-3 firmware, a model refused by the other edition at 1000K
+    { // version-3 firmware, a model refused by the other edition at 1000K
         sim::Profile p = Module("3.00", "R-2416-GX");
         p.settings.canBaud = 8;
         Connected c(p, SingleModelEdition());
         c.w().SettingButton->click();
         EXPECT_EQ(Lines(c.f.Sim),
                   (QList<QByteArray>{kRs232Defaults,
-                                     ChecksummedLine("$P121080" "00000000" "00000000" "00000001" "000" "0")}));
+                                     ChecksummedLine("$P121080"
+                                                     "00000000"
+                                                     "00000000"
+                                                     "00000001"
+                                                     "000"
+                                                     "0")}));
         EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting OK!!!"});
     }
-    {   // older firmware on the fast model: no firmware refusal, defaults at 115200
+    { // older firmware on the fast model: no firmware refusal, defaults at 115200
         sim::Profile p = Module("2.10", "R-2481");
         Connected c(p, SingleModelEdition());
         c.w().DefaultButton->click();
         EXPECT_EQ(Lines(c.f.Sim),
                   (QList<QByteArray>{kRs232Defaults,
-                                     ChecksummedLine("$P121040" "00000000" "00000000" "00000001" "000" "0")}));
+                                     ChecksummedLine("$P121040"
+                                                     "00000000"
+                                                     "00000000"
+                                                     "00000001"
+                                                     "000"
+                                                     "0")}));
         EXPECT_EQ(c.f.Msgs.Texts(), QStringList{"Setting OK!!!"});
         EXPECT_EQ(c.w().RS232BaudrateComboBox->count(), 12);
     }

@@ -4,8 +4,8 @@
 #include "ComboIndex.h"
 #include "Editions.h"
 #include "MainUnit.h"
-#include "ReceiveListModel.h"
 #include "QtPrinters.h"
+#include "ReceiveListModel.h"
 #include "RecordingMessages.h"
 
 #include <QAction>
@@ -14,10 +14,9 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHeaderView>
-#include <QTableView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -25,6 +24,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -305,9 +305,7 @@ TEST_P(BothEditions, MembersAreTheNamedControls)
 
     // The edition's optional controls exist exactly when the edition has them.
     const std::vector<std::pair<QObject *, const char *>> timing = {
-        {f.GroupBox3, "GroupBox3"},     {f.ClockModeEdit, "ClockModeEdit"}, {f.BT1Edit, "BT1Edit"},
-        {f.BT2Edit, "BT2Edit"},         {f.BT3Edit, "BT3Edit"},             {f.BREdit1, "BREdit1"},
-        {f.CalculateBtn, "CalculateBtn"}};
+        {f.GroupBox3, "GroupBox3"}, {f.ClockModeEdit, "ClockModeEdit"}, {f.BT1Edit, "BT1Edit"}, {f.BT2Edit, "BT2Edit"}, {f.BT3Edit, "BT3Edit"}, {f.BREdit1, "BREdit1"}, {f.CalculateBtn, "CalculateBtn"}};
     for (const auto &[member, name] : timing) {
         EXPECT_EQ(member != nullptr, GetParam()) << name;
         if (member != nullptr) {
@@ -323,13 +321,13 @@ TEST_P(BothEditions, ComboBoxesHoldTheirItemsAndAcceptTypingWithoutAddingEntries
 {
     Window w(Ed());
     TMainForm &f = *w.Form;
-    QStringList canBauds = {"10K",  "20K",  "50K",  "100K",  "125K",
+    QStringList canBauds = {"10K", "20K", "50K", "100K", "125K",
                             "250K", "500K", "800K", "1000K", "83.3K"};
     if (GetParam())
         canBauds << "User-defined";
     const QStringList rs232 =
         GetParam() ? QStringList{""}
-                   : QStringList{"110",  "150",  "300",   "600",   "1200",  "2400",
+                   : QStringList{"110", "150", "300", "600", "1200", "2400",
                                  "4800", "9600", "19200", "38400", "57600", "115200"};
     const std::vector<std::pair<QComboBox *, QStringList>> combos = {
         {f.RS232BaudrateComboBox, rs232},
@@ -529,11 +527,17 @@ TEST_P(BothEditions, TabOrderFollowsTheControlTree)
                             "EndCmdRB3", "EndCmdRB4", "EndCmdRB5", "ChkBox_TxCANID",
                             "ChkBox_RespWCANID"};
     if (GetParam())
-        settings << "BREdit1" << "ClockModeEdit" << "BT1Edit" << "BT2Edit" << "BT3Edit"
+        settings << "BREdit1"
+                 << "ClockModeEdit"
+                 << "BT1Edit"
+                 << "BT2Edit"
+                 << "BT3Edit"
                  << "CalculateBtn";
-    settings << "SettingButton" << "DefaultButton";
+    settings << "SettingButton"
+             << "DefaultButton";
     if (GetParam())
-        settings << "Button1" << "Button2";
+        settings << "Button1"
+                 << "Button2";
     EXPECT_EQ(FocusOrder(w.Form->RS232BaudrateComboBox, settings), settings);
 
     const QStringList test = {"ReceiveListBox", "ClearBitBtn", "IDEdit", "ModeEdit", "RTREdit",
@@ -549,14 +553,22 @@ TEST_P(BothEditions, FieldsAndListsAreNamedByTheirCaptionLabels)
     Window w(Ed());
     TMainForm &f = *w.Form;
     std::vector<std::pair<const char *, QWidget *>> buddies = {
-        {"Label1", f.RS232BaudrateComboBox},  {"Label3", f.RS232DataBitComboBox},
-        {"Label5", f.RS232StopBitComboBox},   {"Label7", f.RS232ParityComboBox},
-        {"Label9", f.RS232ChecksumComboBox},  {"Label10", f.RS232RespondComboBox},
-        {"Label11", f.CANSpecificationComboBox}, {"Label12", f.CANBaudrateComboBox},
-        {"Label14", f.CanCodeEdit},           {"Label15", f.CanMaskEdit},
-        {"Label31", f.CANIDEdit},             {"Label16", f.IDEdit},
-        {"Label20", f.ModeEdit},              {"Label19", f.RTREdit},
-        {"Label21", f.DLCEdit},               {"Label30", f.IntervalEdit},
+        {"Label1", f.RS232BaudrateComboBox},
+        {"Label3", f.RS232DataBitComboBox},
+        {"Label5", f.RS232StopBitComboBox},
+        {"Label7", f.RS232ParityComboBox},
+        {"Label9", f.RS232ChecksumComboBox},
+        {"Label10", f.RS232RespondComboBox},
+        {"Label11", f.CANSpecificationComboBox},
+        {"Label12", f.CANBaudrateComboBox},
+        {"Label14", f.CanCodeEdit},
+        {"Label15", f.CanMaskEdit},
+        {"Label31", f.CANIDEdit},
+        {"Label16", f.IDEdit},
+        {"Label20", f.ModeEdit},
+        {"Label19", f.RTREdit},
+        {"Label21", f.DLCEdit},
+        {"Label30", f.IntervalEdit},
         {"ReceiveLabel", f.ReceiveListBox},
     };
     for (int i = 0; i < 8; ++i)
@@ -803,11 +815,8 @@ TEST_P(BothEditions, ControlsSitInTheirContainers)
           f.ChkBox_RespWCANID}},
         {f.GroupBox2, {f.EndCmdRB1, f.EndCmdRB2, f.EndCmdRB3, f.EndCmdRB4, f.EndCmdRB5}},
         {f.TabSheet1, {f.RS232GroupBox, f.CANGroupBox, f.SettingButton, f.DefaultButton}},
-        {f.GroupBox1, {f.IDEdit, f.ModeEdit, f.RTREdit, f.DLCEdit, f.D1Edit, f.D2Edit, f.D3Edit,
-                       f.D4Edit, f.D5Edit, f.D6Edit, f.D7Edit, f.D8Edit}},
-        {f.TabSheet2, {f.ReceiveLabel, f.ReceiveListBox, f.ClearBitBtn, f.GroupBox1, f.CANCheckBox,
-                       f.SendEdit, f.AutoBitBtn, f.StopBitBtn, f.SendBitBtn, f.SetBitBtn,
-                       f.IntervalEdit, f.SaveBitBtn, f.ReceiveBitBtn}},
+        {f.GroupBox1, {f.IDEdit, f.ModeEdit, f.RTREdit, f.DLCEdit, f.D1Edit, f.D2Edit, f.D3Edit, f.D4Edit, f.D5Edit, f.D6Edit, f.D7Edit, f.D8Edit}},
+        {f.TabSheet2, {f.ReceiveLabel, f.ReceiveListBox, f.ClearBitBtn, f.GroupBox1, f.CANCheckBox, f.SendEdit, f.AutoBitBtn, f.StopBitBtn, f.SendBitBtn, f.SetBitBtn, f.IntervalEdit, f.SaveBitBtn, f.ReceiveBitBtn}},
     };
     for (const auto &[container, children] : tree)
         for (QWidget *child : children)
@@ -828,8 +837,8 @@ TEST_P(BothEditions, BitmapButtonsShowGlyphsAndAHandCursor)
     Window w(Ed());
     TMainForm &f = *w.Form;
     std::vector<QPushButton *> bitmapButtons = {f.SettingButton, f.DefaultButton, f.ClearBitBtn,
-                                                f.SaveBitBtn,    f.ReceiveBitBtn, f.AutoBitBtn,
-                                                f.StopBitBtn,    f.SendBitBtn};
+                                                f.SaveBitBtn, f.ReceiveBitBtn, f.AutoBitBtn,
+                                                f.StopBitBtn, f.SendBitBtn};
     for (QPushButton *b : bitmapButtons) {
         SCOPED_TRACE(b->objectName().toStdString());
         EXPECT_FALSE(b->icon().isNull());

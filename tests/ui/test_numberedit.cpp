@@ -153,10 +153,14 @@ TEST_F(NumberEditTest, ClipboardAndUndoShortcutsDoNothing)
         Qt::Key key;
         Qt::KeyboardModifiers mods;
     } cases[] = {
-        {Qt::Key_C, Qt::ControlModifier},      {Qt::Key_V, Qt::ControlModifier},
-        {Qt::Key_X, Qt::ControlModifier},      {Qt::Key_Z, Qt::ControlModifier},
-        {Qt::Key_Y, Qt::ControlModifier},      {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
-        {Qt::Key_Insert, Qt::ShiftModifier},   {Qt::Key_Insert, Qt::ControlModifier},
+        {Qt::Key_C, Qt::ControlModifier},
+        {Qt::Key_V, Qt::ControlModifier},
+        {Qt::Key_X, Qt::ControlModifier},
+        {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Y, Qt::ControlModifier},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_Insert, Qt::ShiftModifier},
+        {Qt::Key_Insert, Qt::ControlModifier},
         {Qt::Key_Delete, Qt::ShiftModifier},
     };
     auto &f = Make({neHex, 8, true, QStringLiteral("12")});
@@ -241,12 +245,12 @@ TEST_F(NumberEditTest, MaximumLimitsValueAndDigits)
     } cases[] = {
         {neHex, 2047, "7FF", "7FF", 2047},
         {neHex, 2047, "0FF", "0FF", 255},
-        {neHex, 2047, "800", "1", 1},        // by value
-        {neHex, 2047, "007FF", "1", 1},      // by length
-        {neHex, 2047, "7FG", "1", 1},        // 7F0 in range, but sorts after 7FF
-        {neHex, 2047, "FFFFFFFF", "1", 1},   // negative
+        {neHex, 2047, "800", "1", 1},      // by value
+        {neHex, 2047, "007FF", "1", 1},    // by length
+        {neHex, 2047, "7FG", "1", 1},      // 7F0 in range, but sorts after 7FF
+        {neHex, 2047, "FFFFFFFF", "1", 1}, // negative
         {neHex, 0, "FFFFFFFF", "FFFFFFFF", -1},
-        {neHex, 0, "7FG", "7FG", 0x7F0},     // other characters add 0
+        {neHex, 0, "7FG", "7FG", 0x7F0}, // other characters add 0
         {neHex, 0, "123456789", "123456789", 0x23456789},
         {neBin, 0, "1x1", "1x1", 5},
         {neDec, 8, "8", "8", 8},
@@ -254,7 +258,7 @@ TEST_F(NumberEditTest, MaximumLimitsValueAndDigits)
         {neDec, 8, "08", "1", 1},
         {neDec, 8, "-1", "1", 1},
         {neDec, 0, "-2147483648", "-2147483648", INT32_MIN},
-        {neDec, 0, "2147483648", "1", 1},    // out of range
+        {neDec, 0, "2147483648", "1", 1}, // out of range
         {neDec, 0, "1x", "1", 1},
         {neDec, 0, " 5", "1", 1},
     };
@@ -434,9 +438,9 @@ TEST_F(NumberEditTest, ContextMenuPasteIsFiltered)
         {neHex, true, 8, 0, "12", false, "0x1", "12"},
         {neHex, false, 8, 0, "12", false, "ab", "12ab"},
         {neBin, false, 8, 0, "1", false, "102", "1"},
-        {neDec, false, 3, 0, "12", false, "34", "12"},   // past the limit
-        {neDec, false, 3, 0, "12", true, "345", "345"},  // replaces the selection
-        {neDec, false, 1, 8, "5", true, "9", "5"},       // refused by the maximum
+        {neDec, false, 3, 0, "12", false, "34", "12"},  // past the limit
+        {neDec, false, 3, 0, "12", true, "345", "345"}, // replaces the selection
+        {neDec, false, 1, 8, "5", true, "9", "5"},      // refused by the maximum
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " <- " + c.clip);

@@ -39,8 +39,7 @@ TEST(ReceiveListToolTip, ArrivalTimeEveryLineAndTheFrameOfEachMessageLine)
          {"t0010", "    standard data frame, ID 001, DLC 0", "T7FF8", "    standard remote frame, ID 7FF, DLC 8",
           "e000001230", "    extended data frame, ID 00000123, DLC 0", "E123456781",
           "    extended remote frame, ID 12345678, DLC 1"}},
-        {checked, {QString::fromLatin1(checked.chopped(1)),
-                   "    extended data frame, ID 1FFFFFFF, DLC 3, data 01 02 03, checksum correct"}},
+        {checked, {QString::fromLatin1(checked.chopped(1)), "    extended data frame, ID 1FFFFFFF, DLC 3, data 01 02 03, checksum correct"}},
         // Not message lines: shown, not decoded; controls visible; a line
         // without its CR (a read that timed out) is still a line.
         {"hello\x01\rt12", {"hello<SOH>", "t12"}},

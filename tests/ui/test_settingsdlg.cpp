@@ -30,12 +30,12 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
+#include <optional>
+#include <ostream>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <functional>
-#include <ostream>
-#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -205,7 +205,7 @@ TEST_F(SettingsDialogTest, OkWritesTheChoicesBack)
         {"COM5", "250", "9600", false, 5, 250, 9600},
         {"COM32", "0", "115200", true, 32, 0, 115200},
         {"com7", "999999", "250000", false, 7, 999999, 250000}, // hand-typed rate, any case
-        {"  COM3", "10", "921600", false, 0, 10, 921600},        // matches no entry as typed
+        {"  COM3", "10", "921600", false, 0, 10, 921600},       // matches no entry as typed
         {"COM99", "10", "110", true, 0, 10, 110},
         {"/dev/ttyUSB0", "10", "110", false, 0, 10, 110},
     };
@@ -561,7 +561,8 @@ TEST_F(SettingsDialogTest, DeviceLineSaysWhenTheUserMayNotOpenTheDevice)
     if (qEnvironmentVariable("VELTARO_TEST_LOCKED_DEVICE").isEmpty()) {
         const QString user = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
         reason = QStringLiteral("permission denied on %1: only its owner %2 (and root) may open it "
-                                "(owner %2, group %3, mode 0000)").arg(device, user, groupName);
+                                "(owner %2, group %3, mode 0000)")
+                     .arg(device, user, groupName);
     }
     ScopedEnv com1("VELTARO_COM1", device);
     Form->ComPort.SetPort(1);

@@ -6,10 +6,10 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QTableView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ std::vector<QWidget *> AllPageInputs(TMainForm &f)
 {
     std::vector<QWidget *> w = {
         f.RS232BaudrateComboBox, f.RS232DataBitComboBox, f.RS232StopBitComboBox,
-        f.RS232ParityComboBox,   f.RS232ChecksumComboBox, f.RS232RespondComboBox,
+        f.RS232ParityComboBox, f.RS232ChecksumComboBox, f.RS232RespondComboBox,
         f.CANSpecificationComboBox, f.CANBaudrateComboBox, f.CanCodeEdit, f.CanMaskEdit,
         f.ChkBox_Pair, f.CANIDEdit, f.ChkBox_TxCANID, f.ChkBox_RespWCANID, f.EndCmdRB1,
         f.EndCmdRB2, f.EndCmdRB3, f.EndCmdRB4, f.EndCmdRB5, f.DefaultButton, f.SettingButton,

@@ -8,10 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QTableView>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 
 using namespace testpage;
@@ -47,12 +47,12 @@ TEST(TestPageReceive, LinesTogetherMakeOneEntryLinesInPiecesAreCollected)
     FormFixture fx(MultiModelEdition(), Operation());
     TMainForm &f = *fx.Form;
     RunSteps(fx, {
-        {"one line", nullptr, [&] { fx.Sim.SendRaw("t1232AABB\r"); }},
-        {"two lines together", [&] { return f.ReceiveList->Count() == 1; },
-         [&] { fx.Sim.SendTogether({"t0010\r", "T0020\r"}); }},
-        {"a line in pieces", [&] { return f.ReceiveList->Count() == 2; },
-         [&] { fx.Sim.SendInPieces("e0000012321122\r", 4, 20ms); }},
-        {"done", [&] { return f.ReceiveList->Count() == 3 && Idle(fx); }, [&] {
+                     {"one line", nullptr, [&] { fx.Sim.SendRaw("t1232AABB\r"); }},
+                     {"two lines together", [&] { return f.ReceiveList->Count() == 1; },
+                      [&] { fx.Sim.SendTogether({"t0010\r", "T0020\r"}); }},
+                     {"a line in pieces", [&] { return f.ReceiveList->Count() == 2; },
+                      [&] { fx.Sim.SendInPieces("e0000012321122\r", 4, 20ms); }},
+                     {"done", [&] { return f.ReceiveList->Count() == 3 && Idle(fx); }, [&] {
              FormFixture::Pump(50);
              EXPECT_EQ(Entries(f), (std::vector<QByteArray>{"t1232AABB\r", "t0010\rT0020\r",
                                                             "e0000012321122\r"}));
@@ -60,9 +60,8 @@ TEST(TestPageReceive, LinesTogetherMakeOneEntryLinesInPiecesAreCollected)
              // The view shows every entry, a CR inside it as a visible symbol.
              EXPECT_EQ(f.ReceiveList->rowCount(), 3);
              EXPECT_EQ(f.ReceiveList->data(f.ReceiveList->index(1)).toString(),
-                       QStringLiteral("t0010<CR>T0020"));
-         }},
-    });
+                       QStringLiteral("t0010<CR>T0020")); }},
+                 });
     EXPECT_TRUE(fx.Msgs.Texts().isEmpty());
 }
 
@@ -75,10 +74,10 @@ TEST(TestPageReceive, ReadThatTimesOutMakesAPartialEntry)
     RunSteps(fx,
              {
                  {"a line whose end comes late", nullptr,
-                  [&] { fx.Sim.SendInPieces("t12" "3\r", 3, 400ms); }},
-                 {"two entries", [&] { return f.ReceiveList->Count() == 2; }, [&] {
-                      EXPECT_EQ(Entries(f), (std::vector<QByteArray>{"t12", "3\r"}));
-                  }},
+                  [&] { fx.Sim.SendInPieces("t12"
+                                            "3\r",
+                                            3, 400ms); }},
+                 {"two entries", [&] { return f.ReceiveList->Count() == 2; }, [&] { EXPECT_EQ(Entries(f), (std::vector<QByteArray>{"t12", "3\r"})); }},
              },
              answer);
 }
@@ -88,19 +87,17 @@ TEST(TestPageReceive, PausedLinesAreDroppedAndListingResumes)
     FormFixture fx(MultiModelEdition(), Operation());
     TMainForm &f = *fx.Form;
     RunSteps(fx, {
-        {"listing on at start", nullptr, [&] {
-             EXPECT_TRUE(f.FDisplayReceived);
-             EXPECT_EQ(f.ReceiveBitBtn->text(), "Stop");
-             fx.Sim.SendRaw("first\r");
-         }},
-        {"pause", [&] { return f.ReceiveList->Count() == 1; }, [&] {
+                     {"listing on at start", nullptr, [&] {
+                          EXPECT_TRUE(f.FDisplayReceived);
+                          EXPECT_EQ(f.ReceiveBitBtn->text(), "Stop");
+                          fx.Sim.SendRaw("first\r");
+                      }},
+                     {"pause", [&] { return f.ReceiveList->Count() == 1; }, [&] {
              f.ReceiveBitBtn->click();
              EXPECT_FALSE(f.FDisplayReceived);
              EXPECT_EQ(f.ReceiveBitBtn->text(), "Start");
-             fx.Sim.SendRaw("while paused\r");
-         }},
-        {"consumed while paused",
-         [&] { return f.LastResponse == "while paused\r" && Idle(fx); }, [&] {
+             fx.Sim.SendRaw("while paused\r"); }},
+                     {"consumed while paused", [&] { return f.LastResponse == "while paused\r" && Idle(fx); }, [&] {
              EXPECT_EQ(f.ReceiveList->Count(), 1);
              // Counted, not silently lost.
              EXPECT_EQ(f.DroppedInput().linesWhilePaused, 1u);
@@ -108,16 +105,14 @@ TEST(TestPageReceive, PausedLinesAreDroppedAndListingResumes)
              f.ReceiveBitBtn->click();
              EXPECT_TRUE(f.FDisplayReceived);
              EXPECT_EQ(f.ReceiveBitBtn->text(), "Stop");
-             fx.Sim.SendRaw("after\r");
-         }},
-        {"resumed", [&] { return f.ReceiveList->Count() == 2; }, [&] {
+             fx.Sim.SendRaw("after\r"); }},
+                     {"resumed", [&] { return f.ReceiveList->Count() == 2; }, [&] {
              EXPECT_EQ(Entries(f), (std::vector<QByteArray>{"first\r", "after\r"}));
              EXPECT_EQ(f.DroppedInput().linesWhilePaused, 1u);
              f.ClearBitBtn->click();
              EXPECT_EQ(f.ReceiveList->Count(), 0);
-             EXPECT_EQ(f.ReceiveList->rowCount(), 0);
-         }},
-    });
+             EXPECT_EQ(f.ReceiveList->rowCount(), 0); }},
+                 });
 }
 
 TEST(TestPageReceive, ManyLinesAreAllListedAndTheNewestIsInView)
@@ -126,12 +121,8 @@ TEST(TestPageReceive, ManyLinesAreAllListedAndTheNewestIsInView)
     TMainForm &f = *fx.Form;
     const size_t lines = 2000;
     RunSteps(fx, {
-        {"traffic", nullptr, [&] { fx.Sim.StartTraffic({sim::FloodLine(7)}, 4000, lines); }},
-        {"all read", [&] {
-             return fx.Sim.TrafficLinesSent() == lines && !fx.Sim.TrafficRunning() && Idle(fx) &&
-                    f.ReceiveList->rowCount() == f.ReceiveList->Count();
-         },
-         [&] {
+                     {"traffic", nullptr, [&] { fx.Sim.StartTraffic({sim::FloodLine(7)}, 4000, lines); }},
+                     {"all read", [&] { return fx.Sim.TrafficLinesSent() == lines && !fx.Sim.TrafficRunning() && Idle(fx) && f.ReceiveList->rowCount() == f.ReceiveList->Count(); }, [&] {
              FormFixture::Pump(50);
              QByteArray all;
              for (const QByteArray &e : Entries(f))
@@ -139,9 +130,9 @@ TEST(TestPageReceive, ManyLinesAreAllListedAndTheNewestIsInView)
              EXPECT_EQ(all.size(), qsizetype(lines) * sim::FloodLineBytes);
              EXPECT_EQ(all.count('\r'), qsizetype(lines));
              QScrollBar *bar = f.ReceiveListBox->verticalScrollBar();
-             EXPECT_EQ(bar->value(), bar->maximum());
-         }},
-    }, {}, 15000);
+             EXPECT_EQ(bar->value(), bar->maximum()); }},
+                 },
+             {}, 15000);
 }
 
 TEST(ReceiveListDisplay, ControlCodesShownByNameEntriesUnchanged)
@@ -198,10 +189,10 @@ TEST(TestPageSave, EveryByteValueRoundTripsFromThePortToTheFile)
         FormFixture fx(MultiModelEdition(), Operation());
         TMainForm &f = *fx.Form;
         RunSteps(fx, {
-            {"all byte values", nullptr, [&] { fx.Sim.SendRaw(block); }},
-            {"a plain line", [&] { return f.ReceiveList->Count() == 1; },
-             [&] { fx.Sim.SendRaw("t0010\r"); }},
-            {"save", [&] { return f.ReceiveList->Count() == 2; }, [&] {
+                         {"all byte values", nullptr, [&] { fx.Sim.SendRaw(block); }},
+                         {"a plain line", [&] { return f.ReceiveList->Count() == 1; },
+                          [&] { fx.Sim.SendRaw("t0010\r"); }},
+                         {"save", [&] { return f.ReceiveList->Count() == 2; }, [&] {
                  ASSERT_EQ(f.ReceiveList->Entry(0), block);
                  f.SaveBitBtn->click();
                  EXPECT_TRUE(fx.Msgs.Texts().isEmpty()) << fx.Msgs.Texts().join("|").toStdString();
@@ -211,9 +202,8 @@ TEST(TestPageSave, EveryByteValueRoundTripsFromThePortToTheFile)
                  f.ClearBitBtn->click();
                  f.SaveBitBtn->click();
                  EXPECT_TRUE(QFileInfo::exists(file));
-                 EXPECT_EQ(ReadFile(file), QByteArray());
-             }},
-        });
+                 EXPECT_EQ(ReadFile(file), QByteArray()); }},
+                     });
     });
 }
 
@@ -226,8 +216,8 @@ TEST(TestPageSave, FileThatCannotBeCreatedIsReportedAndNothingChanges)
         FormFixture fx(MultiModelEdition(), Operation());
         TMainForm &f = *fx.Form;
         RunSteps(fx, {
-            {"a line", nullptr, [&] { fx.Sim.SendRaw("t0010\r"); }},
-            {"save", [&] { return f.ReceiveList->Count() == 1; }, [&] {
+                         {"a line", nullptr, [&] { fx.Sim.SendRaw("t0010\r"); }},
+                         {"save", [&] { return f.ReceiveList->Count() == 1; }, [&] {
                  f.SaveBitBtn->click();
                  const QString expected =
                      QStringLiteral("Cannot create file \"%1/Receive.txt\". Is a directory").arg(dir);
@@ -239,10 +229,9 @@ TEST(TestPageSave, FileThatCannotBeCreatedIsReportedAndNothingChanges)
                  EXPECT_TRUE(QFileInfo::exists(dir + "/Receive.txt/keep"));
                  EXPECT_TRUE(f.FConnected);
                  // The loop goes on listing.
-                 fx.Sim.SendRaw("next\r");
-             }},
-            {"still listing", [&] { return f.ReceiveList->Count() == 2; }, nullptr},
-        });
+                 fx.Sim.SendRaw("next\r"); }},
+                         {"still listing", [&] { return f.ReceiveList->Count() == 2; }, nullptr},
+                     });
         EXPECT_EQ(QDir(dir).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                   QStringList{"Receive.txt"});
     });
@@ -272,14 +261,14 @@ TEST(TestPageLoop, DeviceLossEndsTheConnectionWithOneReport)
     FormFixture fx(MultiModelEdition(), Operation());
     TMainForm &f = *fx.Form;
     RunSteps(fx, {
-        {"a line", nullptr, [&] { fx.Sim.SendRaw("before\r"); }},
-        {"vanish", [&] { return f.ReceiveList->Count() == 1; }, [&] {
+                     {"a line", nullptr, [&] { fx.Sim.SendRaw("before\r"); }},
+                     {"vanish", [&] { return f.ReceiveList->Count() == 1; }, [&] {
              EXPECT_EQ(MainFormTestAccess::LoopDepth(f), 1);
              EXPECT_NE(MainFormTestAccess::Notifier(f), nullptr);
-             fx.Sim.Vanish();
-         }},
-        {"never reached: the loop ends", [] { return false; }, nullptr},
-    }, {}, 3000);
+             fx.Sim.Vanish(); }},
+                     {"never reached: the loop ends", [] { return false; }, nullptr},
+                 },
+             {}, 3000);
     EXPECT_FALSE(f.FConnected);
     EXPECT_EQ(f.StatusPanels[0]->text(), "Not connected");
     ASSERT_EQ(fx.Msgs.Texts().size(), 1) << fx.Msgs.Texts().join("|").toStdString();
@@ -296,15 +285,16 @@ TEST(TestPageLoop, DeviceLossDuringAutoSendIsReportedOnceNotAsSendFailures)
     TMainForm &f = *fx.Form;
     ModalMessages boxes(100);
     RunSteps(fx, {
-        {"auto-send", nullptr, [&] {
-             f.SendEdit->setText(QStringLiteral("x"));
-             f.IntervalEdit->setText(QStringLiteral("5"));
-             f.SetBitBtn->click();
-             f.AutoBitBtn->click();
-         }},
-        {"vanish", [&] { return fx.Sim.ReceivedCount() >= 3; }, [&] { fx.Sim.Vanish(); }},
-        {"never reached: the loop ends", [] { return false; }, nullptr},
-    }, {}, 3000);
+                     {"auto-send", nullptr, [&] {
+                          f.SendEdit->setText(QStringLiteral("x"));
+                          f.IntervalEdit->setText(QStringLiteral("5"));
+                          f.SetBitBtn->click();
+                          f.AutoBitBtn->click();
+                      }},
+                     {"vanish", [&] { return fx.Sim.ReceivedCount() >= 3; }, [&] { fx.Sim.Vanish(); }},
+                     {"never reached: the loop ends", [] { return false; }, nullptr},
+                 },
+             {}, 3000);
     FormFixture::Pump(100);
     EXPECT_FALSE(f.FConnected);
     EXPECT_FALSE(f.Timer2->isActive());
@@ -321,17 +311,17 @@ TEST(TestPageLoop, ABoxOpenWhileLinesArriveGetsNoPortNotificationsAndTheLinesFol
     int notificationsDuringBox = 0;
     boxes.OnShow = [&](const QString &) { fx.Sim.SendRaw("during the box\r"); };
     RunSteps(fx, {
-        {"a line first", nullptr, [&] { fx.Sim.SendRaw("before\r"); }},
-        {"a box while bytes wait", [&] { return f.ReceiveList->Count() == 1; }, [&] {
+                     {"a line first", nullptr, [&] { fx.Sim.SendRaw("before\r"); }},
+                     {"a box while bytes wait", [&] { return f.ReceiveList->Count() == 1; }, [&] {
              QObject *notifier = MainFormTestAccess::Notifier(f);
              ASSERT_NE(notifier, nullptr);
              QObject::connect(MainFormTestAccess::Notifier(f), &SerialReadyNotifier::activated, &f,
                               [&] { notificationsDuringBox += boxes.Depth > 0; });
              f.IntervalEdit->setText(QString());
-             f.SetBitBtn->click(); // "Please input a numerical value!"
-         }},
-        {"listed after the box", [&] { return f.ReceiveList->Count() == 2; }, nullptr},
-    });
+             // "Please input a numerical value!"
+             f.SetBitBtn->click(); }},
+                     {"listed after the box", [&] { return f.ReceiveList->Count() == 2; }, nullptr},
+                 });
     EXPECT_EQ(boxes.Texts, QStringList{"Please input a numerical value!"});
     EXPECT_EQ(notificationsDuringBox, 0);
     EXPECT_EQ(Entries(f), (std::vector<QByteArray>{"before\r", "during the box\r"}));
@@ -396,19 +386,19 @@ TEST(TestPageSingleEdition, SameTestPage)
     FormFixture fx(SingleModelEdition(), Operation());
     TMainForm &f = *fx.Form;
     RunSteps(fx, {
-        {"send and receive", nullptr, [&] {
-             f.CANCheckBox->setChecked(true);
-             f.IDEdit->setText(QStringLiteral("123"));
-             f.DLCEdit->setText(QStringLiteral("2"));
-             f.D1Edit->setText(QStringLiteral("11"));
-             f.D2Edit->setText(QStringLiteral("22"));
-             fx.Sim.ClearReceived();
-             f.SendBitBtn->click();
-             ASSERT_TRUE(fx.Sim.WaitForLines(1, 3s));
-             EXPECT_EQ(fx.Sim.ReceivedLines().back().bytes, QByteArray("t12321122\r"));
-             fx.Sim.SendRaw("t3210\r");
-         }},
-        {"listed", [&] { return f.ReceiveList->Count() == 1; }, nullptr},
-    });
+                     {"send and receive", nullptr, [&] {
+                          f.CANCheckBox->setChecked(true);
+                          f.IDEdit->setText(QStringLiteral("123"));
+                          f.DLCEdit->setText(QStringLiteral("2"));
+                          f.D1Edit->setText(QStringLiteral("11"));
+                          f.D2Edit->setText(QStringLiteral("22"));
+                          fx.Sim.ClearReceived();
+                          f.SendBitBtn->click();
+                          ASSERT_TRUE(fx.Sim.WaitForLines(1, 3s));
+                          EXPECT_EQ(fx.Sim.ReceivedLines().back().bytes, QByteArray("t12321122\r"));
+                          fx.Sim.SendRaw("t3210\r");
+                      }},
+                     {"listed", [&] { return f.ReceiveList->Count() == 1; }, nullptr},
+                 });
     EXPECT_EQ(Entries(f), std::vector<QByteArray>{"t3210\r"});
 }

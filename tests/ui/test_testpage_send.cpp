@@ -52,8 +52,7 @@ const std::vector<FrameCase> kFrames = {
     {"extended data", "123", "1", "0", "2", {"11", "22"}, "e0000012321122\r", {}},
     {"extended remote, DLC 8 sends no data", "1FFFFFFF", "1", "1", "8", {"1", "2"}, "E1FFFFFFF8\r", {}},
     {"DLC 0", "7FF", "0", "0", "0", {"AA"}, "t7FF0\r", {}},
-    {"DLC 3 sends only D1-D3", "1", "0", "0", "3", {"1", "", "3", "4", "5", "6", "7", "8"},
-     "t0013010003\r", {}},
+    {"DLC 3 sends only D1-D3", "1", "0", "0", "3", {"1", "", "3", "4", "5", "6", "7", "8"}, "t0013010003\r", {}},
 };
 
 } // namespace
@@ -106,7 +105,7 @@ TEST(TestPageSend, FreeTextGoesOutAsTypedInLatin1)
         QByteArray bytes;
     };
     const std::vector<Case> cases = {
-        {QString(), "\r"},                                   // the empty line: a lone CR
+        {QString(), "\r"},                                  // the empty line: a lone CR
         {QStringLiteral("#A hello $P0"), "#A hello $P0\r"}, // commands are sent as typed
         {QStringLiteral("caf\u00e9 \u00ff"), "caf\xe9 \xff\r"},
         {QStringLiteral("\u20ac1 \u4e2d"), "?1 ?\r"}, // outside Latin-1
@@ -162,33 +161,32 @@ TEST(TestPageSend, AutoSendRepeatsUntilStop)
     TMainForm &f = *fx.Form;
     size_t atStop = 0;
     RunSteps(fx, {
-        {"start", nullptr, [&] {
-             f.SendEdit->setText(QStringLiteral("ping"));
-             f.IntervalEdit->setText(QStringLiteral("20"));
-             f.SetBitBtn->click();
-             fx.Sim.ClearReceived();
-             f.AutoBitBtn->click();
-             EXPECT_TRUE(f.Timer2->isActive());
-             EXPECT_TRUE(f.StopBitBtn->isEnabled());
-             EXPECT_FALSE(f.AutoBitBtn->isEnabled());
-             EXPECT_FALSE(f.SendBitBtn->isEnabled());
-         }},
-        {"lines arrive", [&] { return fx.Sim.ReceivedCount() >= 4; }, [&] {
+                     {"start", nullptr, [&] {
+                          f.SendEdit->setText(QStringLiteral("ping"));
+                          f.IntervalEdit->setText(QStringLiteral("20"));
+                          f.SetBitBtn->click();
+                          fx.Sim.ClearReceived();
+                          f.AutoBitBtn->click();
+                          EXPECT_TRUE(f.Timer2->isActive());
+                          EXPECT_TRUE(f.StopBitBtn->isEnabled());
+                          EXPECT_FALSE(f.AutoBitBtn->isEnabled());
+                          EXPECT_FALSE(f.SendBitBtn->isEnabled());
+                      }},
+                     {"lines arrive", [&] { return fx.Sim.ReceivedCount() >= 4; }, [&] {
              f.StopBitBtn->click();
              EXPECT_FALSE(f.Timer2->isActive());
              EXPECT_FALSE(f.StopBitBtn->isEnabled());
              EXPECT_TRUE(f.AutoBitBtn->isEnabled());
              EXPECT_TRUE(f.SendBitBtn->isEnabled());
              FormFixture::Pump(30); // the simulator takes in the last line
-             atStop = fx.Sim.ReceivedCount();
-         }},
-        {"nothing after Stop", nullptr, [&] {
-             FormFixture::Pump(150);
-             EXPECT_EQ(fx.Sim.ReceivedCount(), atStop);
-             for (const sim::ReceivedLine &l : fx.Sim.ReceivedLines())
-                 EXPECT_EQ(l.bytes, QByteArray("ping\r"));
-         }},
-    });
+             atStop = fx.Sim.ReceivedCount(); }},
+                     {"nothing after Stop", nullptr, [&] {
+                          FormFixture::Pump(150);
+                          EXPECT_EQ(fx.Sim.ReceivedCount(), atStop);
+                          for (const sim::ReceivedLine &l : fx.Sim.ReceivedLines())
+                              EXPECT_EQ(l.bytes, QByteArray("ping\r"));
+                      }},
+                 });
     EXPECT_TRUE(fx.Msgs.Texts().isEmpty());
 }
 
@@ -239,21 +237,21 @@ TEST(TestPageSend, SetWithTheSameIntervalDoesNotRestartARunningTimer)
     FormFixture fx(MultiModelEdition(), Operation());
     TMainForm &f = *fx.Form;
     RunSteps(fx, {
-        {"start at 500 ms", nullptr, [&] {
-             f.SendEdit->setText(QStringLiteral("x"));
-             f.AutoBitBtn->click();
-             FormFixture::Pump(300);
-             f.IntervalEdit->setText(QStringLiteral("500"));
-             f.SetBitBtn->click();
-             // Not restarted: at most the rest of the first period remains.
-             EXPECT_LE(f.Timer2->remainingTime(), 300);
-             f.IntervalEdit->setText(QStringLiteral("400"));
-             f.SetBitBtn->click();
-             // A new interval starts a new period.
-             EXPECT_GT(f.Timer2->remainingTime(), 300);
-             f.StopBitBtn->click();
-         }},
-    });
+                     {"start at 500 ms", nullptr, [&] {
+                          f.SendEdit->setText(QStringLiteral("x"));
+                          f.AutoBitBtn->click();
+                          FormFixture::Pump(300);
+                          f.IntervalEdit->setText(QStringLiteral("500"));
+                          f.SetBitBtn->click();
+                          // Not restarted: at most the rest of the first period remains.
+                          EXPECT_LE(f.Timer2->remainingTime(), 300);
+                          f.IntervalEdit->setText(QStringLiteral("400"));
+                          f.SetBitBtn->click();
+                          // A new interval starts a new period.
+                          EXPECT_GT(f.Timer2->remainingTime(), 300);
+                          f.StopBitBtn->click();
+                      }},
+                 });
 }
 
 TEST(TestPageFields, MessageFieldRules)
@@ -270,8 +268,7 @@ TEST(TestPageFields, MessageFieldRules)
                        // Checking the box enables every field whatever DLC says.
                        f.CANCheckBox->setChecked(true);
                        EXPECT_EQ(enabledData(), "11111111");
-                       EXPECT_TRUE(f.IDEdit->isEnabled() && f.ModeEdit->isEnabled() &&
-                                   f.RTREdit->isEnabled() && f.DLCEdit->isEnabled());
+                       EXPECT_TRUE(f.IDEdit->isEnabled() && f.ModeEdit->isEnabled() && f.RTREdit->isEnabled() && f.DLCEdit->isEnabled());
                        EXPECT_FALSE(f.SendEdit->isEnabled());
 
                        f.DLCEdit->setText(QStringLiteral("3"));
@@ -329,22 +326,21 @@ TEST(TestPageSend, FailedWriteStopsAutoSendBeforeTheSingleReport)
     ModalMessages boxes(150);
     bool stoppedWhenShown = false;
     boxes.OnShow = [&](const QString &) {
-        stoppedWhenShown = !f.Timer2->isActive() && !f.StopBitBtn->isEnabled() &&
-                           f.AutoBitBtn->isEnabled() && f.SendBitBtn->isEnabled();
+        stoppedWhenShown = !f.Timer2->isActive() && !f.StopBitBtn->isEnabled() && f.AutoBitBtn->isEnabled() && f.SendBitBtn->isEnabled();
     };
     const QByteArray device = qgetenv("VELTARO_COM1");
     RunSteps(fx, {
-        {"auto-send to a port that cannot be opened", nullptr, [&] {
-             f.SendEdit->setText(QStringLiteral("x"));
-             f.IntervalEdit->setText(QStringLiteral("10"));
-             f.SetBitBtn->click();
-             f.AutoBitBtn->click();
-             // The port closes under the window and its device disappears:
-             // the next write has to open it again and cannot.
-             setenv("VELTARO_COM1", "/nonexistent/tty-for-test", 1);
-             f.ComPort.Close();
-         }},
-        {"reported", [&] { return !boxes.Texts.isEmpty() && boxes.Depth == 0; }, [&] {
+                     {"auto-send to a port that cannot be opened", nullptr, [&] {
+                          f.SendEdit->setText(QStringLiteral("x"));
+                          f.IntervalEdit->setText(QStringLiteral("10"));
+                          f.SetBitBtn->click();
+                          f.AutoBitBtn->click();
+                          // The port closes under the window and its device disappears:
+                          // the next write has to open it again and cannot.
+                          setenv("VELTARO_COM1", "/nonexistent/tty-for-test", 1);
+                          f.ComPort.Close();
+                      }},
+                     {"reported", [&] { return !boxes.Texts.isEmpty() && boxes.Depth == 0; }, [&] {
              FormFixture::Pump(100);
              EXPECT_EQ(boxes.Texts, QStringList{"Send Messages Failed!!!"});
              EXPECT_TRUE(stoppedWhenShown);
@@ -353,9 +349,8 @@ TEST(TestPageSend, FailedWriteStopsAutoSendBeforeTheSingleReport)
              f.SendBitBtn->click();
              EXPECT_EQ(boxes.Texts.size(), 2);
              EXPECT_EQ(boxes.MaxDepth, 1);
-             setenv("VELTARO_COM1", device.constData(), 1);
-         }},
-    });
+             setenv("VELTARO_COM1", device.constData(), 1); }},
+                 });
 }
 
 TEST(TestPageSend, AutoSendOfAnUnbuildableLineShowsOneReportAtATime)
@@ -364,20 +359,19 @@ TEST(TestPageSend, AutoSendOfAnUnbuildableLineShowsOneReportAtATime)
     TMainForm &f = *fx.Form;
     ModalMessages boxes(120); // each box stays open for several ticks
     RunSteps(fx, {
-        {"auto-send with an empty identifier", nullptr, [&] {
-             f.CANCheckBox->setChecked(true);
-             f.IDEdit->setText(QString());
-             f.IntervalEdit->setText(QStringLiteral("10"));
-             f.SetBitBtn->click();
-             fx.Sim.ClearReceived();
-             f.AutoBitBtn->click();
-         }},
-        {"a few reports", [&] { return boxes.Texts.size() >= 3; }, [&] {
+                     {"auto-send with an empty identifier", nullptr, [&] {
+                          f.CANCheckBox->setChecked(true);
+                          f.IDEdit->setText(QString());
+                          f.IntervalEdit->setText(QStringLiteral("10"));
+                          f.SetBitBtn->click();
+                          fx.Sim.ClearReceived();
+                          f.AutoBitBtn->click();
+                      }},
+                     {"a few reports", [&] { return boxes.Texts.size() >= 3; }, [&] {
              f.StopBitBtn->click();
              EXPECT_EQ(boxes.MaxDepth, 1);
              for (const QString &t : boxes.Texts)
                  EXPECT_EQ(t, "'$' is not a valid integer value.");
-             EXPECT_EQ(fx.Sim.ReceivedCount(), 0u);
-         }},
-    });
+             EXPECT_EQ(fx.Sim.ReceivedCount(), 0u); }},
+                 });
 }

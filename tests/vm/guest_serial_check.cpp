@@ -95,10 +95,10 @@ void UseModule(const std::string &options)
 
 double CpuSeconds()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 std::string Printable(const QByteArray &bytes)
@@ -133,7 +133,7 @@ void CheckRawMode()
     Port port;
     if (!port.com.Open())
         return Report("raw_mode", false, OpenFailureText(port.com.LastOpenError()).toStdString());
-    termios t {};
+    termios t{};
     if (tcgetattr(port.com.Handle(), &t) != 0)
         return Report("raw_mode", false, std::strerror(errno));
     std::string why;
@@ -158,15 +158,23 @@ const struct {
     int32_t rate;
     speed_t constant;
 } kRates[] = {
-    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
-    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
-    {230400, B230400}, {460800, B460800}, {921600, B921600},
+    {1200, B1200},
+    {2400, B2400},
+    {4800, B4800},
+    {9600, B9600},
+    {19200, B19200},
+    {38400, B38400},
+    {57600, B57600},
+    {115200, B115200},
+    {230400, B230400},
+    {460800, B460800},
+    {921600, B921600},
 };
 
 // Highest rate the driver's clock gives (16 clocks a bit on a UART).
 int64_t DriverMaxRate(int fd)
 {
-    serial_struct info {};
+    serial_struct info{};
     if (ioctl(fd, TIOCGSERIAL, &info) != 0 || info.baud_base <= 0)
         return INT32_MAX;
     return info.baud_base;
@@ -186,7 +194,7 @@ void CheckRates()
             continue;
         }
         const int fd = port.com.Handle();
-        termios t {};
+        termios t{};
         tcgetattr(fd, &t);
         const int32_t readBack = LineRate(fd);
         const bool driverCan = rate <= DriverMaxRate(fd);
@@ -303,8 +311,7 @@ void CheckUnplug()
     char numbers[200];
     std::snprintf(numbers, sizeof numbers, "wait %lld ms, cpu %.3f s, lost %d, timeouts %d, next read %lld ms",
                   (long long)ms, cpu, lost, timeouts, (long long)againMs);
-    Report("unplug", lost && ms < 3000 && cpu < 0.2 * ms / 1000.0 + 0.05 && timeouts == 0 && writeRefused
-                         && again.isEmpty() && againMs < 50 && port.com.DeviceLost(),
+    Report("unplug", lost && ms < 3000 && cpu < 0.2 * ms / 1000.0 + 0.05 && timeouts == 0 && writeRefused && again.isEmpty() && againMs < 50 && port.com.DeviceLost(),
            numbers);
     port.com.Close();
     Report("unplug_close_clears", !port.com.DeviceLost() && !port.com.Open(), "lost state kept or device still there");

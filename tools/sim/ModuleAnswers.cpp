@@ -116,8 +116,7 @@ QByteArray CanGroupReply(const Profile &p)
 QByteArray TimingGroupReply(const Profile &p)
 {
     const ModuleSettings &s = p.settings;
-    return SummedReply("!U" + QByteArray(1, HexDigits[s.clockMode & 0xF]) + UpperHex(uint32_t(s.bt1) & 0xFF, 2) +
-                       UpperHex(uint32_t(s.bt2) & 0xFF, 2) + UpperHex(uint32_t(s.bt3) & 0xFF, 2));
+    return SummedReply("!U" + QByteArray(1, HexDigits[s.clockMode & 0xF]) + UpperHex(uint32_t(s.bt1) & 0xFF, 2) + UpperHex(uint32_t(s.bt2) & 0xFF, 2) + UpperHex(uint32_t(s.bt3) & 0xFF, 2));
 }
 
 // "$P009" + baud(2) + data, stop, parity, checksum, error response.
@@ -176,8 +175,7 @@ LineFault LongCanWriteFault(const QByteArray &line)
     const QByteArray body = line.left(36);
     if (line.right(2) != ModuleSum(body))
         return LineFault::BadChecksum;
-    const bool fieldsOk = AllUpperHex(body.mid(5, 27)) && IsFlag(body[32]) && IsFlag(body[33]) &&
-                          IsFlag(body[34]) && UpperHexValue(body[35]) >= 0;
+    const bool fieldsOk = AllUpperHex(body.mid(5, 27)) && IsFlag(body[32]) && IsFlag(body[33]) && IsFlag(body[34]) && UpperHexValue(body[35]) >= 0;
     return fieldsOk ? LineFault::None : LineFault::Malformed;
 }
 
@@ -190,8 +188,7 @@ ModuleAnswer WriteCan(Profile &p, const QByteArray &line)
         return Refusal("?P1", fault);
     const bool elevenBit = line[5] == '0';
     uint32_t code = 0, mask = 0, txId = 0;
-    if (!ReadIdField(line.mid(8, 8), elevenBit, 1, code) || !ReadIdField(line.mid(16, 8), elevenBit, 1, mask) ||
-        (longForm && !ReadIdField(line.mid(24, 8), elevenBit, 5, txId)))
+    if (!ReadIdField(line.mid(8, 8), elevenBit, 1, code) || !ReadIdField(line.mid(16, 8), elevenBit, 1, mask) || (longForm && !ReadIdField(line.mid(24, 8), elevenBit, 5, txId)))
         return Refusal("?P1", LineFault::Malformed);
     if (p.refuseWrites || (longForm && !FirmwareHasPairFields(p.firmware)))
         return Refusal("?P1");

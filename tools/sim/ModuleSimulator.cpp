@@ -116,7 +116,8 @@ struct ModuleSimulator::Impl {
     {
         const uint64_t one = 1;
         if (wakeFd >= 0)
-            [[maybe_unused]] auto r = ::write(wakeFd, &one, sizeof one);
+            [[maybe_unused]]
+            auto r = ::write(wakeFd, &one, sizeof one);
     }
 
     void Count(LineFault fault)
@@ -241,8 +242,7 @@ struct ModuleSimulator::Impl {
         std::unique_lock lock(trafficMu);
         while (!trafficStop && !closing) {
             const Clock::time_point now = Clock::now();
-            if ((job.count && lines >= job.count) ||
-                (job.duration.count() > 0 && now - begin >= job.duration))
+            if ((job.count && lines >= job.count) || (job.duration.count() > 0 && now - begin >= job.duration))
                 break;
             const double elapsed = std::chrono::duration<double>(now - start).count();
             QByteArray batch;

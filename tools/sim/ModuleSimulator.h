@@ -26,9 +26,9 @@ struct ModuleSettings {
 };
 
 struct Profile {
-    char mode = 'S';                  // 'S' configuration, 'R' operation
-    QByteArray firmware = "3.00";     // four characters
-    QByteArray maker = "Veskora";     // seven characters
+    char mode = 'S';              // 'S' configuration, 'R' operation
+    QByteArray firmware = "3.00"; // four characters
+    QByteArray maker = "Veskora"; // seven characters
     QByteArray model = "R-2416";
     bool refusePlainWakeUp = false;   // answer "#A" with "?" (then "#A64" works)
     bool silent = false;              // answer nothing at all
@@ -37,14 +37,16 @@ struct Profile {
     // The reply to this query ("#PV") is held back and sent just before the
     // reply to the next line: a reply later than the response time.
     QByteArray lateReplyTo;
-    QByteArray heldReply;             // the held reply, until the next line
-    bool unsavedWrites = false;       // acknowledge writes but keep the settings as they were
-    int vanishAtWrite = 0;            // the device goes away when this settings write arrives (0: never)
-    int writesReceived = 0;           // settings writes ("$...") received so far
-    int replyDelayMs = 0;             // time the module takes before each reply (0: at once)
+    QByteArray heldReply;       // the held reply, until the next line
+    bool unsavedWrites = false; // acknowledge writes but keep the settings as they were
+    int vanishAtWrite = 0;      // the device goes away when this settings write arrives (0: never)
+    int writesReceived = 0;     // settings writes ("$...") received so far
+    int replyDelayMs = 0;       // time the module takes before each reply (0: at once)
     ModuleSettings settings;
     // Operation mode: what to do with a line received from the program.
-    enum class OnLine { Ignore, Acknowledge, Echo } onLine = OnLine::Ignore;
+    enum class OnLine { Ignore,
+                        Acknowledge,
+                        Echo } onLine = OnLine::Ignore;
 };
 
 // A profile built from comma-separated words, applied left to right over the

@@ -137,7 +137,13 @@ QStringList ProfileWords()
 std::vector<QByteArray> SampleTrafficLines(bool withChecksum)
 {
     static const char *const texts[] = {
-        "t12381122334455667788", "t7FF0", "T1232", "e1ABCDEF031A2B3C", "E000001238", "t000188", "e000000002AA55",
+        "t12381122334455667788",
+        "t7FF0",
+        "T1232",
+        "e1ABCDEF031A2B3C",
+        "E000001238",
+        "t000188",
+        "e000000002AA55",
     };
     std::vector<QByteArray> out;
     for (const char *t : texts)

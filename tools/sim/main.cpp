@@ -75,7 +75,8 @@ struct OptionSet {
     QCommandLineOption refuseWrites{"refuse-writes", "Refuse every settings write."};
     QCommandLineOption refuseQuery{"refuse-query", "Answer this query with \"?\" (e.g. \"#P0\"; repeatable).", "QUERY"};
     QCommandLineOption lateReply{"late-reply", "Hold back the reply to this query (e.g. \"#PV\") and send it just before "
-                                               "the reply to the next line.", "QUERY"};
+                                               "the reply to the next line.",
+                                 "QUERY"};
     QCommandLineOption unsavedWrites{"unsaved-writes", "Acknowledge settings writes but keep the settings as they were."};
     QCommandLineOption replyDelay{"reply-delay", "Take this many milliseconds before each reply.", "MS"};
     QCommandLineOption vanishAtWrite{"vanish-at-write", "Close the device, unanswered, when the Nth settings write arrives.",
