@@ -1,6 +1,6 @@
 // Why a COM port could not be opened, from the Windows error code of
 // CreateFileA.
-#include "OpenFailure.h"
+#include "OpenFailurePlatform.h"
 
 #include <windows.h>
 
@@ -23,18 +23,11 @@ TOpenFailure OpenFailureFromErrno(int error)
     }
 }
 
-QString OpenFailureText(const TOpenError &error)
+QString PermissionDeniedText(const QString &device) { return QStringLiteral("access to %1 is denied").arg(device); }
+
+QString InUseText(const QString &device)
 {
-    const QString &device = error.Device;
-    if (error.Reason != TOpenFailure::None && device.isEmpty())
-        return QStringLiteral("no device is mapped to this port");
-    switch (error.Reason) {
-    case TOpenFailure::None: return {};
-    case TOpenFailure::Absent: return QStringLiteral("%1 does not exist").arg(device);
-    case TOpenFailure::PermissionDenied: return QStringLiteral("access to %1 is denied").arg(device);
-    case TOpenFailure::InUse:
-        return QStringLiteral("%1 is in use by another program (or access to it is denied)").arg(device);
-    case TOpenFailure::Other: break;
-    }
-    return QStringLiteral("%1 cannot be opened: %2").arg(device, qt_error_string(error.Errno));
+    return QStringLiteral("%1 is in use by another program (or access to it is denied)").arg(device);
 }
+
+QString SystemErrorText(int error) { return qt_error_string(error); }
