@@ -278,7 +278,9 @@ QString UnmetExpectation(const Expectations &expect, const QString &model, const
 QList<KeyDifference> DifferingKeys(const NamedValues &wanted, const NamedValues &unit)
 {
     QList<KeyDifference> differences;
-    for (const auto &[name, value] : wanted) {
+    for (const auto &wantedEntry : wanted) {
+        const QString &name = wantedEntry.first;
+        const QString &value = wantedEntry.second;
         const auto found = std::find_if(unit.begin(), unit.end(), [&name](const auto &entry) { return entry.first == name; });
         if (found == unit.end())
             differences.append({name, value, QString(), false});
