@@ -11,6 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$here/scripts/wine-env.sh"
 source "$here/scripts/sim-device.sh"
+source "$here/tests/wine/lib.sh"
 seconds=${1:-20}
 sim=$here/build/tools/sim/veltaro-sim
 dist=$here/build-win/dist
@@ -42,15 +43,6 @@ start_module() {
   wine_map_com 1 "${SIM_DEVICE#*=}"
 }
 
-window_of() {
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
 measure() { # label pid
   local server a b s1 s2
   server=$(server_pid)
@@ -66,8 +58,7 @@ window_connected_in_operation() {
   pids+=($!)
   win_pid=$!
   win=$(window_of Veltaro)
-  xdotool mousemove --window "$win" 97 102 click 1 # the Test page
-  sleep 0.5
+  click "$win" "97 102" # the Test page
   xdotool key --window "$win" F2
   window_of Settings >/dev/null
   sleep 0.3

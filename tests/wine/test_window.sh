@@ -15,6 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/wine-env.sh"
 source "$here/../../scripts/sim-device.sh"
+source "$here/lib.sh"
 program=$1 title=$2 sim=$3
 wine_use_prefix_display
 
@@ -57,22 +58,6 @@ sim_saw() {
     sleep 0.1
   done
   return 1
-}
-
-window_of() {
-  local id
-  for _ in $(seq 150); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
-click() { # window "x y"
-  # shellcheck disable=SC2086
-  xdotool mousemove --window "$1" $2 click 1
-  sleep 0.3
 }
 
 start_module() {
