@@ -123,14 +123,16 @@ public:
 
     void close() override
     {
+        if (FPort != INVALID_HANDLE_VALUE) {
+            CancelArmedRead();
+            CloseHandle(FPort);
+            FPort = INVALID_HANDLE_VALUE;
+            ResetEvent(FReadEvent);
+        }
+        // After the cancel, which may still take a byte or note a failure:
+        // nothing of this opening reaches the next.
         FLost = false;
         FHasHeld = false;
-        if (FPort == INVALID_HANDLE_VALUE)
-            return;
-        CancelArmedRead();
-        CloseHandle(FPort);
-        FPort = INVALID_HANDLE_VALUE;
-        ResetEvent(FReadEvent);
     }
 
     int openError() const override { return int(FOpenError); }
