@@ -85,4 +85,11 @@ pids+=("$cli_pid")
 sleep 3
 measure "veltaro-cli.exe monitor, 921600 flood" "$cli_pid"
 wait "$cli_pid" || true
-echo "veltaro-cli.exe monitor: $(tr -cd '\r' <"$work/monitor.out" | wc -c) lines written; $(tail -n1 "$work/monitor.err")"
+# The flood's lines are numbered (the last 8 hexadecimal digits): every
+# number after the first must follow the one before.
+python3 - "$work/monitor.out" <<'PY'
+import re, sys
+numbers = [int(m.group(1), 16) for m in re.finditer(rb"t1238DEADBEEF([0-9A-F]{8})", open(sys.argv[1], "rb").read())]
+lost = sum(b - a - 1 for a, b in zip(numbers, numbers[1:]) if b > a + 1)
+print(f"veltaro-cli.exe monitor: {len(numbers)} flood lines written, {lost} lost between the first and the last")
+PY
