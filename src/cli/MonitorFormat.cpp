@@ -1,6 +1,7 @@
 #include "MonitorFormat.h"
 
 #include "CanFrame.h"
+#include "HexText.h"
 #include "LineSplitter.h"
 #include "TextEscape.h"
 
@@ -14,23 +15,15 @@ namespace {
 using protocol::CanFrame;
 using protocol::CanLineError;
 
-const char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendHex(QByteArray &out, uint32_t value, int digits)
-{
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-        out += kHexDigits[(value >> shift) & 0xF];
-}
-
 void AppendId(QByteArray &out, const CanFrame &frame)
 {
-    AppendHex(out, frame.id, frame.extended ? 8 : 3);
+    protocol::AppendHexDigits(out, frame.id, frame.extended ? 8 : 3);
 }
 
 void AppendData(QByteArray &out, const CanFrame &frame)
 {
     for (int k = 0; k < frame.dlc; ++k)
-        AppendHex(out, frame.data[size_t(k)], 2);
+        protocol::AppendHexDigits(out, frame.data[size_t(k)], 2);
 }
 
 // candump -L: "123#1122", "123#R", "123#R4", extended identifiers with 8 digits.
@@ -91,7 +84,7 @@ void AppendJsonString(QByteArray &out, const QByteArray &bytes)
             out += "\\n";
         } else {
             out += "\\u00";
-            AppendHex(out, c, 2);
+            protocol::AppendHexDigits(out, c, 2);
         }
     }
     out += '"';
